@@ -1,0 +1,4 @@
+// Input events.
+#include "NB.h"
+
+void Init_NBevents() {}

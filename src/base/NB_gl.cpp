@@ -1,0 +1,4 @@
+// Clearing the screen.
+#include "NB.h"
+
+void Init_NBgl() {}

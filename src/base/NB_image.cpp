@@ -1,0 +1,4 @@
+// PNG images and screen capture.
+#include "NB.h"
+
+void Init_NBimage() {}

@@ -1,0 +1,30 @@
+// The script archive carried by "main_logo.png": a logo image, padding up to a fixed
+// offset, a 1024-byte key block, then the Marshal'ed script table scrambled with the key.
+// Plain C++ so that both the engine and nimbrel-pack use the one definition.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace nb_archive {
+
+constexpr const char *CARRIER_NAME = "main_logo.png";
+// Byte position of the key block. The logo image must fit in front of it.
+constexpr long KEY_OFFSET = 65536;
+constexpr std::size_t KEY_SIZE = 1024;
+
+// XOR each block of KEY_SIZE bytes with the key, every block starting again at key byte 0.
+// Scrambling and unscrambling are the same operation.
+void scramble(unsigned char *data, std::size_t length, const unsigned char key[KEY_SIZE]);
+
+// Reads the key block and the unscrambled payload from an open carrier. A carrier that ends
+// before or inside the key block gives an empty payload (the restore step reports it).
+std::string read_payload(std::FILE *carrier);
+
+// Writes a complete carrier: logo, zero padding to KEY_OFFSET, key, scrambled payload.
+// Returns false (writing nothing) when the logo does not fit in front of the key block.
+bool write_carrier(std::FILE *out, const std::string &logo, const unsigned char key[KEY_SIZE],
+                   const std::string &payload);
+
+}  // namespace nb_archive

@@ -1,0 +1,46 @@
+// Process entry: starts the interpreter, publishes the command line and runs the game.
+#include <SDL/SDL.h>
+
+#include <cstdio>
+
+#include "base/NB.h"
+#include "opengl/rbogl.h"
+#include "openal/rboal.h"
+
+// Brings the interpreter up as the ruby program does, so that its built-in Ruby-defined
+// methods, the standard library's load path and gems are available to the game.
+static void start_interpreter(int *argc, char ***argv) {
+  ruby_sysinit(argc, argv);
+  ruby_init();
+  static char program[] = "Nimbrel", eval_flag[] = "-e", empty_script[] = "";
+  char *options[] = {program, eval_flag, empty_script};
+  ruby_options(3, options);
+  ruby_script("Nimbrel");
+}
+
+extern "C" int SDL_main(int argc, char **argv) {
+  // The engine's lines and the scripts' lines share standard output: write both straight
+  // through so that a pipe sees them in the order they were made.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  RUBY_INIT_STACK;
+  start_interpreter(&argc, &argv);
+  rb_eval_string("STDOUT.sync = true");
+
+  VALUE words = rb_ary_new();
+  for (int i = 1; i < argc; ++i) rb_ary_push(words, rb_str_new_cstr(argv[i]));
+  rb_funcall(rb_eval_string("ARGV"), rb_intern("replace"), 1, words);
+
+  NB_init();
+  Init_opengl();
+  Init_openal();
+  Init_myAdditions();
+
+  int state = 0;
+  rb_protect(Start_Nimbrel, Qnil, &state);
+  if (state) NB_printException("Error starting Nimbrel.");
+  rb_exit(0);
+  return 0;
+}
+
+// SDL 1.2 has no main wrapper here: hand the command line over unchanged.
+int main(int argc, char **argv) { return SDL_main(argc, argv); }

@@ -1,0 +1,4 @@
+// The AL module.
+#include "rboal.h"
+
+void Init_al() {}

@@ -1,0 +1,4 @@
+// The ALC module.
+#include "rboal.h"
+
+void Init_alc() {}

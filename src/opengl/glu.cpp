@@ -1,0 +1,4 @@
+// The GLU module.
+#include "rbogl.h"
+
+void InitializeGLU() {}

@@ -1,0 +1,4 @@
+// The GL module.
+#include "rbogl.h"
+
+void InitializeGL() {}

@@ -1,0 +1,6 @@
+#include "rbogl.h"
+
+void Init_opengl() {
+  InitializeGL();
+  InitializeGLU();
+}

@@ -1,0 +1,108 @@
+# Shared helpers for engine tests: each test writes a small game directory (or packs one
+# with nimbrel-pack) and runs the real nimbrel binary in it.
+require 'minitest/autorun'
+require 'fileutils'
+require 'open3'
+require 'timeout'
+require 'tmpdir'
+
+module Harness
+  BIN = ENV.fetch('NIMBREL_BIN')
+  PACK = ENV.fetch('NIMBREL_PACK')
+  SOURCE_DIR = ENV.fetch('NIMBREL_SOURCE_DIR')
+  TESTDATA = ENV.fetch('NIMBREL_TESTDATA', File.join(SOURCE_DIR, '..', 'shared', 'testdata'))
+
+  # Script classes the engine instantiates; "ruby/load.rb" of most test games requires this.
+  SCRIPT_CLASSES = <<~RUBY
+    module NB
+      Image = Struct.new(:data, :width, :height, :format)
+      SoundStruct = Struct.new(:data, :rate, :format)
+      module Event
+        KeyboardEvent = Struct.new(:pressed, :key, :modifiers)
+        MouseMotionEvent = Struct.new(:position, :motion)
+        MouseButtonEvent = Struct.new(:pressed, :button, :position)
+      end
+    end
+  RUBY
+
+  # A game whose load.rb defines the script classes and whose execute.rb is the given text.
+  def self.game(execute, load_extra: '', files: {})
+    { 'ruby/load.rb' => SCRIPT_CLASSES + load_extra, 'ruby/execute.rb' => execute }.merge(files)
+  end
+
+  Result = Struct.new(:stdout, :stderr, :status, :dir) do
+    # Standard error without OpenAL Soft's own diagnostics (such as its note at exit that a
+    # device was left open when the game did not call NB.exit).
+    def errors
+      stderr.lines.reject { |line| line.start_with?('AL lib:', 'ALSA lib') }.join
+    end
+
+    def to_s
+      "status #{status}\n--- stdout\n#{stdout}\n--- stderr\n#{stderr}"
+    end
+  end
+
+  SANITIZER_REPORT = /ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer/
+
+  module_function
+
+  def write_files(dir, files)
+    files.each do |path, text|
+      full = File.join(dir, path)
+      FileUtils.mkdir_p(File.dirname(full))
+      File.binwrite(full, text)
+    end
+    dir
+  end
+
+  def make_dir(files = {})
+    dir = Dir.mktmpdir('nimbrel-test-')
+    Minitest.after_run { FileUtils.rm_rf(dir) } unless ENV['NIMBREL_KEEP_TEST_DIRS']
+    write_files(dir, files)
+  end
+
+  def engine_env(env)
+    { 'SDL_VIDEODRIVER' => 'x11', 'ALSOFT_DRIVERS' => 'null' }.merge(env)
+  end
+
+  # Runs nimbrel in +dir+ and waits for it. A block, if given, gets the process id while the
+  # engine runs (to drive it with xdotool or signals).
+  def run_in(dir, args: [], env: {}, timeout: 60, stdin: nil)
+    out_r, out_w = IO.pipe
+    err_r, err_w = IO.pipe
+    pid = Process.spawn(engine_env(env), BIN, *args, chdir: dir, out: out_w, err: err_w,
+                        in: stdin || File::NULL, pgroup: true)
+    out_w.close
+    err_w.close
+    readers = [Thread.new { out_r.read }, Thread.new { err_r.read }]
+    begin
+      yield pid if block_given?
+      status = nil
+      Timeout.timeout(timeout) { status = Process.wait2(pid)[1] }
+    rescue Timeout::Error
+      Process.kill('KILL', -pid) rescue nil
+      Process.wait(pid) rescue nil
+      raise "nimbrel did not end within #{timeout} s in #{dir}:\n#{readers[0].value}\n#{readers[1].value}"
+    ensure
+      if status.nil?
+        Process.kill('KILL', -pid) rescue nil
+        Process.wait(pid) rescue nil
+      end
+    end
+    result = Result.new(readers[0].value, readers[1].value, status.exitstatus || 128 + status.termsig.to_i, dir)
+    raise "sanitizer report:\n#{result}" if result.stderr =~ SANITIZER_REPORT
+    result
+  end
+
+  def run_game(files, **options, &block)
+    run_in(make_dir(files), **options, &block)
+  end
+
+  # Packs +game_dir+ into a fresh directory that holds only "main_logo.png"; returns it.
+  def pack(game_dir, *pack_args)
+    dir = make_dir
+    out, status = Open3.capture2e(PACK, game_dir, '-o', File.join(dir, 'main_logo.png'), *pack_args)
+    raise "nimbrel-pack failed:\n#{out}" unless status.success?
+    dir
+  end
+end

@@ -1,0 +1,43 @@
+// Helpers for unit tests that run code in the embedded interpreter.
+#pragma once
+
+// Standard C++ headers go first: the interpreter's header renames printf-family functions.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <ruby.h>
+
+#include <string>
+
+// Evaluates Ruby text; returns the raised exception's class name ("" when none).
+inline std::string ruby_error_of(const char *code, VALUE *result = nullptr) {
+  int state = 0;
+  VALUE value = rb_eval_string_protect(code, &state);
+  if (result) *result = value;
+  if (!state) return "";
+  VALUE error = rb_errinfo();
+  rb_set_errinfo(Qnil);
+  return rb_obj_classname(error);
+}
+
+// Runs a native call under the interpreter's guard; returns the raised exception's class
+// name ("" when none) and its message in *message.
+template <typename F>
+std::string ruby_raise_of(F call, std::string *message = nullptr) {
+  auto trampoline = [](VALUE data) -> VALUE {
+    (*reinterpret_cast<F *>(data))();
+    return Qnil;
+  };
+  int state = 0;
+  rb_protect(trampoline, reinterpret_cast<VALUE>(&call), &state);
+  if (!state) return "";
+  VALUE error = rb_errinfo();
+  rb_set_errinfo(Qnil);
+  if (message) {
+    VALUE text = rb_funcall(error, rb_intern("message"), 0);
+    *message = std::string(RSTRING_PTR(text), RSTRING_LEN(text));
+  }
+  return rb_obj_classname(error);
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the engine and its tests need; does nothing when all are present.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config
+  ruby ruby-dev
+  libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  libopenal-dev libpng-dev libvorbis-dev
+  libgtest-dev
+  xvfb xauth xdotool
+  sox vorbis-tools imagemagick
+  libclang-rt-14-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Prints the benchmark figures, each a ratio measured in this one run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$1
+if [[ -z "${DISPLAY:-}" && -z "${NIMBREL_UNDER_XVFB:-}" ]]; then
+  export NIMBREL_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+export SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null
+cmake --build "$build" --target benchmarks -j"$(nproc)" >/dev/null
+for bench in bench/*_bench.rb; do
+  ruby -Ibench "$bench" "$build"
+done

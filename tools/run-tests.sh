@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the test suite of each build directory given, under one Xvfb server.
+# The first directory is a plain build; any further ones are sanitizer builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+if [[ -z "${NIMBREL_UNDER_XVFB:-}" ]]; then
+  export NIMBREL_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+export SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null
+jobs=$(nproc)
+status=0
+first=1
+for build in "$@"; do
+  if [[ $first -eq 0 ]]; then
+    echo "=== Sanitizer run ($build)"
+    export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=0"
+    export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tools/sanitizer/ubsan.supp"
+  else
+    echo "=== Test run ($build)"
+  fi
+  first=0
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" ${CTEST_ARGS:-} || status=1
+done
+exit $status
