@@ -1,0 +1,53 @@
+// GL functions that move bulk data (pixel transfers, textures, feedback, selection,
+// client-side arrays, evaluators), registered by InitializeGL in the module's order.
+#pragma once
+
+#include "rbogl.h"
+
+// Values kept alive (and pinned) for OpenGL, registered with the collector by InitializeGL.
+extern VALUE g_current_sel_buffer, g_current_feed_buffer;
+extern VALUE g_Vertex_ptr, g_Normal_ptr, g_Color_ptr, g_Index_ptr, g_TexCoord_ptr, g_EdgeFlag_ptr;
+
+VALUE gl_RenderMode(VALUE, VALUE);
+VALUE gl_ReadPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_CopyPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_GetTexImage(VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_TexImage2D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_Map1d(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_Map2d(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_EvalCoord1d(VALUE, VALUE);
+VALUE gl_EvalCoord2d(VALUE, VALUE, VALUE);
+VALUE gl_MapGrid1d(VALUE, VALUE, VALUE, VALUE);
+VALUE gl_MapGrid2d(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_EvalPoint1(VALUE, VALUE);
+VALUE gl_EvalPoint2(VALUE, VALUE, VALUE);
+VALUE gl_EvalMesh1(VALUE, VALUE, VALUE, VALUE);
+VALUE gl_EvalMesh2(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_PassThrough(VALUE, VALUE);
+VALUE gl_FeedbackBuffer(int, VALUE *, VALUE);
+VALUE gl_SelectBuffer(int, VALUE *, VALUE);
+VALUE gl_InitNames(VALUE);
+VALUE gl_LoadName(VALUE, VALUE);
+VALUE gl_PushName(VALUE, VALUE);
+VALUE gl_PopName(VALUE);
+VALUE gl_EnableClientState(VALUE, VALUE);
+VALUE gl_DisableClientState(VALUE, VALUE);
+VALUE gl_VertexPointer(VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_NormalPointer(VALUE, VALUE, VALUE, VALUE);
+VALUE gl_ColorPointer(VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_IndexPointer(VALUE, VALUE, VALUE, VALUE);
+VALUE gl_TexCoordPointer(VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_EdgeFlagPointer(VALUE, VALUE, VALUE);
+VALUE gl_ArrayElement(VALUE, VALUE);
+VALUE gl_DrawArrays(VALUE, VALUE, VALUE, VALUE);
+VALUE gl_DrawElements(VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_InterleavedArrays(VALUE, VALUE, VALUE, VALUE);
+VALUE gl_GenTextures(VALUE, VALUE);
+VALUE gl_DeleteTextures(VALUE, VALUE);
+VALUE gl_BindTexture(VALUE, VALUE, VALUE);
+VALUE gl_IsTexture(VALUE, VALUE);
+VALUE gl_TexSubImage2D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_CopyTexImage1D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_CopyTexImage2D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_CopyTexSubImage1D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
+VALUE gl_CopyTexSubImage2D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
