@@ -98,6 +98,32 @@ module Harness
     run_in(make_dir(files), **options, &block)
   end
 
+  # A game whose execute.rb runs the given minitest test classes inside the engine and
+  # raises (exit status 1) when any of them fails.
+  def in_engine_tests(test_source, load_extra: '', files: {})
+    execute = <<~RUBY
+      require 'minitest'
+      #{test_source}
+      passed = Minitest.run(['--seed', '1'])
+      raise 'in-engine tests failed' unless passed
+    RUBY
+    Harness.game(execute, load_extra: load_extra, files: files)
+  end
+
+  # The carrier offset, read from the one place the engine and the packer share.
+  def key_offset
+    File.read(File.join(SOURCE_DIR, 'src/base/archive.h'))[/KEY_OFFSET = (\d+);/, 1].to_i
+  end
+
+  # Writes a carrier the way the format describes it, independently of nimbrel-pack, so that
+  # tests can store any table (or any bytes) as the payload.
+  def write_carrier(dir, payload, key: Random.new(7).bytes(1024), logo: "\x89PNG\r\n\x1a\n".b)
+    payload = Marshal.dump(payload) unless payload.is_a?(String)
+    scrambled = payload.b.bytes.each_with_index.map { |byte, j| byte ^ key.getbyte(j % 1024) }.pack('C*')
+    File.binwrite(File.join(dir, 'main_logo.png'), logo.ljust(key_offset, "\0") + key + scrambled)
+    dir
+  end
+
   # Packs +game_dir+ into a fresh directory that holds only "main_logo.png"; returns it.
   def pack(game_dir, *pack_args)
     dir = make_dir

@@ -1,0 +1,78 @@
+# nimbrel-pack: a game directory in, a shipped "main_logo.png" out.
+require 'harness'
+require 'open3'
+
+class PackTest < Minitest::Test
+  H = Harness
+
+  def pack(*args, chdir: H.make_dir)
+    out, err, status = Open3.capture3(H::PACK, *args, chdir: chdir)
+    [out, err, status.exitstatus, chdir]
+  end
+
+  # The example game gives the same output shipped as in development, apart from the line
+  # that names the working directory and the directory itself.
+  def test_round_trip_of_the_example_game
+    example = File.join(H::SOURCE_DIR, 'examples')
+    dev = H.run_in(example, env: { 'NIMBREL_EXAMPLE_AUTOQUIT' => '1' })
+    shipped_dir = H.pack(example)
+    assert_equal ['main_logo.png'], Dir.children(shipped_dir)
+    shipped = H.run_in(shipped_dir, env: { 'NIMBREL_EXAMPLE_AUTOQUIT' => '1' })
+    assert_equal 0, dev.status, dev.to_s
+    assert_equal 0, shipped.status, shipped.to_s
+    normalise = ->(text, dir) { text.gsub(File.realpath(dir), 'GAME') }
+    assert_equal normalise.(dev.stdout.lines.drop(1).join, example), normalise.(shipped.stdout, shipped_dir)
+  end
+
+  def test_table_holds_every_script_by_relative_path
+    game = H.make_dir('ruby/load.rb' => 'L', 'ruby/execute.rb' => 'E', 'lib/deep/x.rb' => 'X',
+                      'notes.txt' => 'not a script', 'init.rb' => 'I')
+    out, err, status, dir = pack(game)
+    assert_equal 0, status, err
+    assert_match(/Packed 4 scripts/, out)
+    bytes = File.binread(File.join(dir, 'main_logo.png'))
+    key = bytes[H.key_offset, 1024]
+    payload = bytes[H.key_offset + 1024..].bytes.each_with_index.map { |b, j| b ^ key.getbyte(j % 1024) }.pack('C*')
+    table = Marshal.load(payload)
+    assert_equal({ 'init.rb' => 'I', 'lib/deep/x.rb' => 'X', 'ruby/execute.rb' => 'E', 'ruby/load.rb' => 'L' }, table)
+    assert_equal Encoding::UTF_8, table['init.rb'].encoding
+  end
+
+  def test_carrier_is_still_a_png_and_keys_are_fresh
+    game = H.make_dir('ruby/load.rb' => '', 'ruby/execute.rb' => '')
+    logos = [nil, File.join(H::TESTDATA, 'png/suite/basn2c08.png')]
+    keys = logos.map do |logo|
+      _, err, status, dir = pack(game, *(logo ? ['--logo', logo] : []))
+      assert_equal 0, status, err
+      carrier = File.join(dir, 'main_logo.png')
+      info, ok = Open3.capture2e('/usr/bin/identify-im6.q16', '-format', '%m %wx%h', carrier)
+      assert ok.success?, info
+      assert_equal(logo ? 'PNG 32x32' : 'PNG 96x32', info.lines.last.strip)
+      File.binread(carrier)[H.key_offset, 1024]
+    end
+    refute_equal keys[0], keys[1]
+  end
+
+  def test_refusals_leave_no_file
+    empty = H.make_dir('readme.txt' => 'no scripts')
+    big_logo = File.join(H.make_dir, 'big.png')
+    File.binwrite(big_logo, "\x89PNG\r\n\x1a\n".b + "\0" * H.key_offset)
+    not_png = File.join(H.make_dir('logo.png' => 'GIF89a'), 'logo.png')
+    game = H.make_dir('ruby/load.rb' => '')
+    [
+      [[empty], /no \.rb scripts under/],
+      [['/nonexistent/game'], /cannot read game directory '\/nonexistent\/game'/],
+      [[File.join(empty, 'readme.txt')], /cannot read game directory/],
+      [[game, '--logo', big_logo], /must be at most #{H.key_offset} bytes/],
+      [[game, '--logo', not_png], /is not a PNG image/],
+      [[game, '--logo', '/nonexistent.png'], /cannot read logo/],
+      [[game, '-o', '/nonexistent/dir/main_logo.png'], /cannot write/],
+      [[], /usage: nimbrel-pack GAME_DIR/]
+    ].each do |args, message|
+      _, err, status, dir = pack(*args)
+      refute_equal 0, status, args.inspect
+      assert_match message, err, args.inspect
+      assert_empty Dir.children(dir), "#{args.inspect} left #{Dir.children(dir)}"
+    end
+  end
+end

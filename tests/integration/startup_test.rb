@@ -1,0 +1,103 @@
+# Start-up sequence, development and archive modes, and the ways start-up can fail.
+require 'harness'
+
+class StartupTest < Minitest::Test
+  H = Harness
+  NATIVE_LINE = "Detecting native resolution as: 1280x1024\n"
+  LOADED_LINE = "Nimbrel loaded, starting game code.\n"
+  INIT_ERROR = "Exception during initializiation. Check init.rb for errors.\n"
+  START_ERROR = "Error starting Nimbrel.\n"
+
+  def plain_game(execute = "puts 'game'\n")
+    { 'ruby/load.rb' => "puts 'load'\n", 'ruby/execute.rb' => execute }
+  end
+
+  # The engine's lines and the scripts' lines arrive through a pipe in the order made.
+  def test_development_mode_output_order_and_status
+    r = H.run_game(plain_game("puts 'game'\n$stdout.print 'a'\nputs 'b'\n"))
+    assert_equal 0, r.status, r.to_s
+    assert_equal "Starting Nimbrel in #{File.realpath(r.dir)}\n#{NATIVE_LINE}load\n#{LOADED_LINE}game\nab\n",
+                 r.stdout
+    assert_equal '', r.errors
+  end
+
+  def test_init_rb_runs_first_with_an_empty_nb_module
+    init = <<~'RUBY'
+      puts "init: NB=#{defined?(NB).inspect} methods=#{NB.methods(false).inspect}"
+      puts "init: " + [defined?(GL), defined?(AL), 1.0.respond_to?(:rad2deg), defined?(DEBUG_MODE)].inspect
+    RUBY
+    r = H.run_game(plain_game.merge('init.rb' => init))
+    assert_equal 0, r.status, r.to_s
+    lines = r.stdout.lines
+    assert_match(/\AStarting Nimbrel in /, lines[0])
+    assert_equal "init: NB=\"constant\" methods=[]\n", lines[1]
+    assert_equal "init: [nil, nil, false, nil]\n", lines[2]
+    assert_equal NATIVE_LINE, lines[3]
+  end
+
+  def test_lib_dir_defaults_to_the_working_directory
+    r = H.run_game(plain_game("puts NB::LIB_DIR, $:.last, $0\n"))
+    dir = File.realpath(r.dir)
+    assert_equal "#{dir}\n#{dir}\nNimbrel\n", r.stdout.lines.last(3).join
+  end
+
+  def test_lib_dir_set_by_init_rb_is_kept_and_searched
+    files = {
+      'init.rb' => "module NB; LIB_DIR = File.expand_path('game'); end\n",
+      'game/ruby/load.rb' => "puts 'load from lib dir'\n",
+      'game/ruby/execute.rb' => "puts NB::LIB_DIR.end_with?('/game'), $:.last == NB::LIB_DIR\n"
+    }
+    r = H.run_game(files)
+    assert_equal 0, r.status, r.to_s
+    assert_includes r.stdout, "load from lib dir\n#{LOADED_LINE}true\ntrue\n"
+  end
+
+  def test_argv_holds_the_command_line_words
+    [[[], '[]'], [['one', 'two words', ''], '["one", "two words", ""]']].each do |args, expected|
+      r = H.run_game(plain_game("p ARGV\n"), args: args)
+      assert_equal "#{expected}\n", r.stdout.lines.last, args.inspect
+    end
+  end
+
+  def test_no_audio_device_starts_silently
+    r = H.run_game(plain_game, env: { 'ALSOFT_DRIVERS' => 'nosuch' })
+    assert_equal 0, r.status, r.to_s
+    assert_equal "#{NATIVE_LINE}load\n#{LOADED_LINE}game\n", r.stdout.lines.drop(1).join
+    assert_equal '', r.errors
+  end
+
+  def test_sdl_failure_ends_at_once
+    r = H.run_game(plain_game, env: { 'SDL_VIDEODRIVER' => 'nosuch' })
+    assert_equal 1, r.status
+    assert_equal '', r.stdout
+    assert_equal "Couldn't initialize SDL: No available video device\n", r.errors
+  end
+
+  # [name, files, expected first stderr line, expected exception text, stdout must not hold]
+  FAILURES = [
+    ['exception in init.rb', { 'init.rb' => "raise 'bad init'\n" }, INIT_ERROR, "bad init\ninit.rb:1:in `<top (required)>'\n"],
+    ['missing ruby/load.rb', { 'ruby/load.rb' => nil }, START_ERROR, "cannot load such file -- ruby/load.rb\n"],
+    ['load.rb raises', { 'ruby/load.rb' => "raise ArgumentError, 'in load'\n" }, START_ERROR, "in load\n"],
+    ['game calls exit', { 'ruby/execute.rb' => "puts 'game'\nexit\n" }, START_ERROR, "exit\n"],
+    ['game calls exit 0', { 'ruby/execute.rb' => "exit 0\n" }, START_ERROR, "exit\n"],
+    ['game raises', { 'ruby/execute.rb' => "def deep = raise(IndexError, 'oops')\ndeep\n" }, START_ERROR,
+     "oops\nruby/execute.rb:1:in `deep'\n"]
+  ].freeze
+
+  def test_failures_are_reported_with_status_one
+    FAILURES.each do |name, overrides, header, text|
+      files = plain_game.merge(overrides).compact
+      r = H.run_game(files)
+      assert_equal 1, r.status, "#{name}\n#{r}"
+      assert r.errors.start_with?(header + text.lines.first), "#{name}\n#{r}"
+      text.lines.drop(1).each { |line| assert_includes r.errors, line.sub('ruby/', "#{File.realpath(r.dir)}/ruby/"), name }
+      next if text.lines.size < 2 && name != 'game calls exit'
+      assert_match(/\.rb>?:\d+:in /, r.errors.lines[2], "#{name}: backtrace follows the message\n#{r}")
+    end
+  end
+
+  def test_a_failed_start_skips_the_loaded_line
+    r = H.run_game(plain_game.merge('ruby/load.rb' => "raise 'x'\n"))
+    refute_includes r.stdout, LOADED_LINE
+  end
+end
