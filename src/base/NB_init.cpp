@@ -55,9 +55,14 @@ VALUE load_init_dot_rb(VALUE) {
   rbnb_mNB = rb_define_module("NB");
   std::FILE *carrier = std::fopen(nb_archive::CARRIER_NAME, "rb");
   if (carrier) {
-    std::string payload = nb_archive::read_payload(carrier);
-    std::fclose(carrier);
-    rb_gv_set("serialized_hash", rb_str_new(payload.data(), static_cast<long>(payload.size())));
+    VALUE serialized;
+    {
+      // Scoped: the interpreter's exceptions unwind with longjmp and would skip its destructor.
+      std::string payload = nb_archive::read_payload(carrier);
+      std::fclose(carrier);
+      serialized = rb_str_new(payload.data(), static_cast<long>(payload.size()));
+    }
+    rb_gv_set("serialized_hash", serialized);
     rb_eval_string(ARCHIVE_BOOTSTRAP);
   } else {
     rb_eval_string(DEVELOPMENT_BOOTSTRAP);
