@@ -1,11 +1,15 @@
 #include "rbogl.h"
 
+#include <vector>
+
 template <typename T, typename Convert>
 static int ary2c(VALUE arg, T *cary, int maxlen, Convert convert) {
   VALUE ary = rb_Array(arg);
   long len = RARRAY_LEN(ary);
   long count = (maxlen > 0 && maxlen < len) ? maxlen : len;
+  // rb_ary_entry, not a raw slot read: a conversion may run script code that shrinks the array.
   for (long i = 0; i < count; ++i) cary[i] = convert(rb_ary_entry(ary, i));
+  RB_GC_GUARD(ary);
   return static_cast<int>(count);
 }
 
@@ -13,15 +17,45 @@ int ary2cint(VALUE arg, GLint *cary, int maxlen) { return ary2c(arg, cary, maxle
 int ary2cflt(VALUE arg, GLfloat *cary, int maxlen) { return ary2c(arg, cary, maxlen, num2glfloat); }
 int ary2cdbl(VALUE arg, GLdouble *cary, int maxlen) { return ary2c(arg, cary, maxlen, num2gldouble); }
 
+// Depth first with an explicit stack, so that deep nesting cannot exhaust the C stack. The
+// arrays being walked are kept in a script Array (visible to the collector, which may move
+// objects only it references) and, once nesting appears, in an identity hash that detects an
+// array reached again from inside itself.
 void mary2ary(VALUE src, VALUE ary) {
+  VALUE path = rb_ary_new();
+  VALUE on_path = Qnil;
+  std::vector<long> positions;
   VALUE view = rb_Array(src);
-  for (long i = 0; i < RARRAY_LEN(view); ++i) {
-    VALUE element = rb_ary_entry(view, i);
-    if (RB_TYPE_P(element, T_ARRAY))
-      mary2ary(element, ary);
-    else
+  if (view == ary) rb_raise(rb_eArgError, "tried to flatten recursive array");
+  rb_ary_push(path, view);
+  positions.push_back(0);
+  while (!positions.empty()) {
+    VALUE current = rb_ary_entry(path, RARRAY_LEN(path) - 1);
+    long &position = positions.back();
+    if (position >= RARRAY_LEN(current)) {
+      if (!NIL_P(on_path)) rb_hash_delete(on_path, current);
+      rb_ary_pop(path);
+      positions.pop_back();
+      continue;
+    }
+    VALUE element = rb_ary_entry(current, position++);
+    if (!RB_TYPE_P(element, T_ARRAY)) {
       rb_ary_push(ary, element);
+      continue;
+    }
+    if (NIL_P(on_path)) {
+      on_path = rb_funcall(rb_hash_new(), rb_intern("compare_by_identity"), 0);
+      rb_hash_aset(on_path, ary, Qtrue);
+      for (long i = 0; i < RARRAY_LEN(path); ++i) rb_hash_aset(on_path, rb_ary_entry(path, i), Qtrue);
+    }
+    if (RTEST(rb_hash_lookup2(on_path, element, Qfalse)))
+      rb_raise(rb_eArgError, "tried to flatten recursive array");
+    rb_hash_aset(on_path, element, Qtrue);
+    rb_ary_push(path, element);
+    positions.push_back(0);
   }
+  RB_GC_GUARD(path);
+  RB_GC_GUARD(on_path);
 }
 
 void ary2cmat4x4(VALUE ary, GLdouble cary[16]) {
@@ -33,10 +67,12 @@ void ary2cmat4x4(VALUE ary, GLdouble cary[16]) {
     return;
   }
   for (long i = 0; i < 4 && i < RARRAY_LEN(view); ++i) {
-    VALUE row = rb_Array(rb_ary_entry(view, i));
-    for (long j = 0; j < 4 && j < RARRAY_LEN(row); ++j)
-      cary[4 * i + j] = num2gldouble(rb_ary_entry(row, j));
+    VALUE column = rb_Array(rb_ary_entry(view, i));
+    for (long j = 0; j < 4 && j < RARRAY_LEN(column); ++j)
+      cary[4 * i + j] = num2gldouble(rb_ary_entry(column, j));
+    RB_GC_GUARD(column);
   }
+  RB_GC_GUARD(view);
 }
 
 int glformat_size(GLenum format) {
@@ -60,6 +96,48 @@ int gltype_size(GLenum type) {
     case GL_BITMAP: return 1;
     default: return -1;
   }
+}
+
+long gl_pixel_data_size(long width, long height, GLenum format, GLenum type,
+                        const GLPixelStore &store) {
+  int components = glformat_size(format);
+  int bits = gltype_size(type);
+  if (components < 0 || bits < 0 || width < 0 || height < 0) return -1;
+  if (store.row_length < 0 || store.skip_rows < 0 || store.skip_pixels < 0) return -1;
+  long alignment = store.alignment;
+  if (alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8) return -1;
+  if (width == 0 || height == 0) return 0;
+  long row_pixels = store.row_length > 0 ? store.row_length : width;
+  long stride, first, last_row;
+  bool overflow = false;
+  if (type == GL_BITMAP) {
+    // One bit per component; rows start on alignment boundaries, skipped pixels are bits.
+    long row_bits, row_bytes, skip_bits, last_bits;
+    overflow |= __builtin_mul_overflow(row_pixels, static_cast<long>(components), &row_bits);
+    row_bytes = (row_bits + 7) / 8;
+    stride = (row_bytes + alignment - 1) / alignment * alignment;
+    overflow |= __builtin_mul_overflow(static_cast<long>(store.skip_pixels), static_cast<long>(components), &skip_bits);
+    overflow |= __builtin_mul_overflow(width, static_cast<long>(components), &last_bits);
+    overflow |= __builtin_add_overflow(last_bits, skip_bits, &last_bits);
+    first = 0;
+    last_row = (last_bits + 7) / 8;
+  } else {
+    long element = bits / 8;
+    long pixel = element * components;
+    long row_bytes;
+    overflow |= __builtin_mul_overflow(row_pixels, pixel, &row_bytes);
+    stride = element >= alignment ? row_bytes : (row_bytes + alignment - 1) / alignment * alignment;
+    overflow |= __builtin_mul_overflow(static_cast<long>(store.skip_pixels), pixel, &first);
+    overflow |= __builtin_mul_overflow(width, pixel, &last_row);
+  }
+  long rows_before, skipped_rows, total;
+  overflow |= __builtin_mul_overflow(static_cast<long>(store.skip_rows), stride, &skipped_rows);
+  overflow |= __builtin_mul_overflow(height - 1, stride, &rows_before);
+  overflow |= __builtin_add_overflow(skipped_rows, rows_before, &total);
+  overflow |= __builtin_add_overflow(total, first, &total);
+  overflow |= __builtin_add_overflow(total, last_row, &total);
+  if (overflow || total > INT32_MAX) return -1;
+  return total;
 }
 
 VALUE allocate_buffer_with_string(int size) {

@@ -2,6 +2,7 @@
 #pragma once
 
 // Standard C++ headers go first: the interpreter's header renames printf-family functions.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,33 +13,76 @@
 #include <ruby.h>
 
 // Script array (or array view of any value) to native arrays. maxlen > 0 caps the count;
-// maxlen <= 0 converts every element. Returns the number of elements converted.
+// maxlen <= 0 converts every element. Returns the number of elements converted; entries of
+// cary from that count on are left untouched.
 int ary2cint(VALUE arg, GLint *cary, int maxlen);
 int ary2cflt(VALUE arg, GLfloat *cary, int maxlen);
 int ary2cdbl(VALUE arg, GLdouble *cary, int maxlen);
-// Appends every non-Array leaf of src to ary, depth first.
+// Appends every non-Array leaf of src to ary, depth first. Raises ArgumentError for an array
+// that contains itself (or contains ary, which would grow while being read).
 void mary2ary(VALUE src, VALUE ary);
-// A 4x4 matrix in OpenGL's column order, nested (one inner array per column) or flat.
+// A 4x4 matrix in OpenGL's column order, nested (one inner array per column) or flat; missing
+// values are 0.
 void ary2cmat4x4(VALUE ary, GLdouble cary[16]);
 // Components per pixel of a format, bits per component of a type; -1 when unsupported.
 int glformat_size(GLenum format);
 int gltype_size(GLenum type);
-// A new String of exactly size bytes for OpenGL to write into.
+// A new String of exactly size bytes for OpenGL to write into (ArgumentError when negative).
 VALUE allocate_buffer_with_string(int size);
 
-// Scalar conversions by OpenGL parameter type.
+// Scalar conversions by OpenGL parameter type. A Fixnum in the 32-bit range is unboxed
+// without a call; anything else goes through the interpreter, which raises TypeError for
+// non-numbers and RangeError outside the signed 32-bit range.
 static inline GLint num2glint(VALUE v) {
-  return FIXNUM_P(v) ? static_cast<GLint>(FIX2LONG(v)) : static_cast<GLint>(rb_num2long(v));
+  if (RB_FIXNUM_P(v)) {
+    long n = RB_FIX2LONG(v);
+    if (n >= INT32_MIN && n <= INT32_MAX) return static_cast<GLint>(n);
+  }
+  return static_cast<GLint>(rb_num2int(v));
 }
+// The 32 bits as they are: -1 means all bits set.
 static inline GLuint num2gluint(VALUE v) { return static_cast<GLuint>(num2glint(v)); }
 static inline GLenum num2glenum(VALUE v) { return static_cast<GLenum>(num2glint(v)); }
+// Short and byte types keep the low 16 or 8 bits.
 static inline GLshort num2glshort(VALUE v) { return static_cast<GLshort>(num2glint(v) & 0xFFFF); }
 static inline GLushort num2glushort(VALUE v) { return static_cast<GLushort>(num2glint(v) & 0xFFFF); }
 static inline GLbyte num2glbyte(VALUE v) { return static_cast<GLbyte>(num2glint(v) & 0xFF); }
 static inline GLubyte num2glubyte(VALUE v) { return static_cast<GLubyte>(num2glint(v) & 0xFF); }
 static inline GLboolean num2glboolean(VALUE v) { return num2glubyte(v); }
-static inline GLfloat num2glfloat(VALUE v) { return static_cast<GLfloat>(rb_num2dbl(v)); }
-static inline GLdouble num2gldouble(VALUE v) { return rb_num2dbl(v); }
+static inline GLdouble num2gldouble(VALUE v) {
+  if (RB_FIXNUM_P(v)) return static_cast<GLdouble>(RB_FIX2LONG(v));
+  return rb_num2dbl(v);
+}
+static inline GLfloat num2glfloat(VALUE v) { return static_cast<GLfloat>(num2gldouble(v)); }
+
+// The same conversions chosen by the OpenGL parameter type, for generated wrappers. Types
+// that are the same C type (GLenum, GLbitfield, GLuint; GLint, GLsizei; GLubyte, GLboolean)
+// share one rule, as they do in the conversion table.
+template <typename T> T gl_arg(VALUE v);
+template <> inline GLint gl_arg<GLint>(VALUE v) { return num2glint(v); }
+template <> inline GLuint gl_arg<GLuint>(VALUE v) { return num2gluint(v); }
+template <> inline GLshort gl_arg<GLshort>(VALUE v) { return num2glshort(v); }
+template <> inline GLushort gl_arg<GLushort>(VALUE v) { return num2glushort(v); }
+template <> inline GLbyte gl_arg<GLbyte>(VALUE v) { return num2glbyte(v); }
+template <> inline GLubyte gl_arg<GLubyte>(VALUE v) { return num2glubyte(v); }
+template <> inline GLfloat gl_arg<GLfloat>(VALUE v) { return num2glfloat(v); }
+template <> inline GLdouble gl_arg<GLdouble>(VALUE v) { return num2gldouble(v); }
+
+// Pixel-store state that decides where OpenGL reads or writes pixel rows (the pack or unpack
+// half of glPixelStore). The defaults are OpenGL's.
+struct GLPixelStore {
+  int alignment = 4;    // 1, 2, 4 or 8
+  int row_length = 0;   // 0: rows are width pixels long
+  int skip_rows = 0;
+  int skip_pixels = 0;
+};
+
+// Bytes from the start of a pixel buffer up to the last one OpenGL touches for a width x height
+// block under the given store state: rows are padded to the alignment, row length and skips
+// honoured. Components of BITMAP data are bits, so its rows are rounded up to whole bytes.
+// Returns -1 for a format or type the size tables do not know, a negative or overflowing size.
+long gl_pixel_data_size(long width, long height, GLenum format, GLenum type,
+                        const GLPixelStore &store = GLPixelStore());
 
 void Init_opengl();
 void InitializeGL();   // ogl.cpp
