@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 build=$1
 if [[ -z "${DISPLAY:-}" && -z "${NIMBREL_UNDER_XVFB:-}" ]]; then
   export NIMBREL_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 export SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null
 cmake --build "$build" --target benchmarks -j"$(nproc)" >/dev/null

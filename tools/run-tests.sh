@@ -4,9 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# -noreset: without it the server resets whenever its last client leaves, and an engine that
+# connects during the reset fails with "Couldn't open X11 display".
 if [[ -z "${NIMBREL_UNDER_XVFB:-}" ]]; then
   export NIMBREL_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 export SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null
 jobs=$(nproc)
