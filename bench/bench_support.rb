@@ -1,0 +1,64 @@
+# Shared helpers for the benchmark scripts: every figure is a ratio of two things measured in
+# the same run, on the same machine.
+require 'fileutils'
+require 'tmpdir'
+
+module Bench
+  module_function
+
+  def build_dir
+    File.expand_path(ARGV[0] || 'build')
+  end
+
+  def env
+    { 'SDL_VIDEODRIVER' => 'x11', 'ALSOFT_DRIVERS' => 'null' }
+  end
+
+  def median(values)
+    sorted = values.sort
+    sorted[sorted.size / 2]
+  end
+
+  # Seconds from spawning +command+ until it writes the line "ready" on standard output.
+  def time_to_ready(command, chdir: Dir.pwd)
+    reader, writer = IO.pipe
+    start = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+    pid = Process.spawn(env, *command, chdir: chdir, out: writer, err: File::NULL)
+    writer.close
+    while (line = reader.gets)
+      break if line == "ready\n"
+    end
+    elapsed = Process.clock_gettime(Process::CLOCK_MONOTONIC) - start
+    raise "#{command.inspect} never got ready" unless line
+    reader.read
+    Process.wait(pid)
+    elapsed
+  ensure
+    reader&.close
+  end
+
+  # Alternates the two measurements so that drift in the machine's load affects both alike.
+  def compare(runs, first, second)
+    a = []
+    b = []
+    runs.times do
+      a << first.call
+      b << second.call
+    end
+    [median(a), median(b)]
+  end
+
+  def report(label, numerator, denominator, target)
+    printf("%-58s %8.1f ms / %8.1f ms = %5.2fx (target %s)\n", label, numerator * 1000, denominator * 1000,
+           numerator / denominator, target)
+  end
+
+  def write_files(dir, files)
+    files.each do |path, text|
+      full = File.join(dir, path)
+      FileUtils.mkdir_p(File.dirname(full))
+      File.write(full, text)
+    end
+    dir
+  end
+end
