@@ -9,7 +9,6 @@ packages=(
   libgtest-dev
   xvfb xauth xdotool
   sox vorbis-tools imagemagick
-  libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
