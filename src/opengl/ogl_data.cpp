@@ -1,55 +1,697 @@
-// Bulk-data GL functions. Each raises NotImplementedError until it is written.
+// GL functions that move bulk data between the scripts and OpenGL: pixel transfers, texture
+// images and objects, feedback and selection, client-side arrays and evaluators.
+//
+// Memory rules kept throughout:
+// - pixel Strings are tightly packed rows; the pixel-store state is set to exactly that for the
+//   duration of each transfer (and restored), so OpenGL's reads and writes match the sizes the
+//   binding checks and allocates;
+// - every String OpenGL keeps a pointer into is frozen and held in a registered slot (which pins
+//   it against compaction); a slot is replaced only when OpenGL really took the new pointer;
+// - a draw call is checked against the arrays OpenGL would read before OpenGL is called.
 #include "ogl_data.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "gl_bounds.h"
+
+using gl_bounds::PixelStore;
 
 VALUE g_current_sel_buffer = Qnil, g_current_feed_buffer = Qnil;
 VALUE g_Vertex_ptr = Qnil, g_Normal_ptr = Qnil, g_Color_ptr = Qnil, g_Index_ptr = Qnil,
       g_TexCoord_ptr = Qnil, g_EdgeFlag_ptr = Qnil;
 
-static VALUE not_yet(const char *name) {
-  rb_raise(rb_eNotImpError, "GL.%s is not available in this build", name);
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Shared pieces
+
+// A String of `bytes` bytes, zero-filled so that nothing OpenGL leaves unwritten (pixels outside
+// the window, a refused call) exposes old heap memory. Sizes beyond an int are refused with the
+// interpreter's own message; negative sizes reach rb_str_resize, which refuses them.
+VALUE zeroed_buffer(int64_t bytes) {
+  if (bytes > INT_MAX) rb_raise(rb_eArgError, "negative string size (or size too big)");
+  VALUE buffer = allocate_buffer_with_string(bytes < 0 ? -1 : static_cast<int>(bytes));
+  if (bytes > 0) std::memset(RSTRING_PTR(buffer), 0, static_cast<size_t>(bytes));
+  return buffer;
+}
+
+[[noreturn]] void raise_type_mismatch(VALUE value) {
+  rb_raise(rb_eTypeError, "type mismatch:%s", rb_obj_classname(value));
+}
+
+// The pixel-store parameters of one direction (pack or unpack), set to tight rows for the
+// lifetime of the guard and restored afterwards. No interpreter call may happen while a guard
+// is alive (a raise would skip the restore).
+class TightRowsGuard {
+ public:
+  // `with_images` also covers the image parameters of three-dimensional targets.
+  TightRowsGuard(bool pack, bool with_images) : count_(with_images ? 6 : 4) {
+    static const GLenum kPack[] = {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS,
+                                   GL_PACK_SKIP_ROWS, 0x806B /* PACK_SKIP_IMAGES */,
+                                   0x806C /* PACK_IMAGE_HEIGHT */};
+    static const GLenum kUnpack[] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH,
+                                     GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS,
+                                     0x806D /* UNPACK_SKIP_IMAGES */,
+                                     0x806E /* UNPACK_IMAGE_HEIGHT */};
+    names_ = pack ? kPack : kUnpack;
+    const PixelStore &tight = gl_bounds::kTightRows;
+    const GLint wanted[6] = {tight.alignment, tight.row_length, tight.skip_pixels, tight.skip_rows,
+                             0, 0};
+    for (int i = 0; i < count_; ++i) {
+      saved_[i] = wanted[i];
+      glGetIntegerv(names_[i], &saved_[i]);
+      if (saved_[i] != wanted[i]) glPixelStorei(names_[i], wanted[i]);
+    }
+  }
+  ~TightRowsGuard() {
+    const PixelStore &tight = gl_bounds::kTightRows;
+    const GLint wanted[6] = {tight.alignment, tight.row_length, tight.skip_pixels, tight.skip_rows,
+                             0, 0};
+    for (int i = 0; i < count_; ++i)
+      if (saved_[i] != wanted[i]) glPixelStorei(names_[i], saved_[i]);
+  }
+
+ private:
+  const GLenum *names_;
+  int count_;
+  GLint saved_[6];
+};
+
+// Size of a width x height pixel image in the binding's tight layout, or -1 when the format or
+// the type is not in the size tables.
+int64_t pixel_image_bytes(int width, int height, GLenum format, GLenum type) {
+  const int components = glformat_size(format);
+  const int bits = gltype_size(type);
+  if (components == -1 || bits == -1) return -1;
+  return gl_bounds::pixel_data_bytes(width, height, components, bits);
+}
+
+// Pixel data handed to an upload: raises unless `pixels` holds at least `bytes` bytes.
+void check_pixel_string(VALUE pixels, int64_t bytes) {
+  const long length = RSTRING_LEN(pixels);
+  if (length < bytes) rb_raise(rb_eArgError, "string length:%d", static_cast<int>(length));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Client-side arrays
+
+struct ArrayKind {
+  const char *name;
+  GLenum cap;
+  VALUE *slot;
+  GLenum pointer_pname;
+  GLenum size_pname;  // 0: the size is fixed_size
+  int fixed_size;
+  GLenum type_pname;  // 0: GLboolean
+  GLenum stride_pname;
+};
+
+const ArrayKind kArrays[] = {
+    {"vertex", GL_VERTEX_ARRAY, &g_Vertex_ptr, GL_VERTEX_ARRAY_POINTER, GL_VERTEX_ARRAY_SIZE, 0,
+     GL_VERTEX_ARRAY_TYPE, GL_VERTEX_ARRAY_STRIDE},
+    {"normal", GL_NORMAL_ARRAY, &g_Normal_ptr, GL_NORMAL_ARRAY_POINTER, 0, 3,
+     GL_NORMAL_ARRAY_TYPE, GL_NORMAL_ARRAY_STRIDE},
+    {"color", GL_COLOR_ARRAY, &g_Color_ptr, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_SIZE, 0,
+     GL_COLOR_ARRAY_TYPE, GL_COLOR_ARRAY_STRIDE},
+    {"index", GL_INDEX_ARRAY, &g_Index_ptr, GL_INDEX_ARRAY_POINTER, 0, 1, GL_INDEX_ARRAY_TYPE,
+     GL_INDEX_ARRAY_STRIDE},
+    {"texture coordinate", GL_TEXTURE_COORD_ARRAY, &g_TexCoord_ptr,
+     GL_TEXTURE_COORD_ARRAY_POINTER, GL_TEXTURE_COORD_ARRAY_SIZE, 0,
+     GL_TEXTURE_COORD_ARRAY_TYPE, GL_TEXTURE_COORD_ARRAY_STRIDE},
+    {"edge flag", GL_EDGE_FLAG_ARRAY, &g_EdgeFlag_ptr, GL_EDGE_FLAG_ARRAY_POINTER, 0, 1, 0,
+     GL_EDGE_FLAG_ARRAY_STRIDE},
+};
+constexpr int kArrayCount = sizeof(kArrays) / sizeof(kArrays[0]);
+
+// Arrays of later OpenGL versions that no script function can give data to: enabled, OpenGL
+// would read them from address zero.
+struct ForeignArray {
+  const char *name;
+  GLenum cap;
+};
+const ForeignArray kForeignArrays[] = {{"fog coordinate", 0x8457}, {"secondary color", 0x845E}};
+
+struct ArrayState {
+  bool enabled = false;
+  const char *pointer = nullptr;
+  int size = 0;
+  GLenum type = 0;
+  int stride = 0;
+};
+
+struct ClientArrays {
+  ArrayState arrays[kArrayCount];
+  const char *foreign_enabled = nullptr;  // name of an enabled array without data, if any
+};
+
+// OpenGL's client-array state as last read; ArrayElement, which runs between Begin and End
+// where no state can be queried, checks against it.
+ClientArrays g_known_arrays;
+
+bool context_has_foreign_arrays() {
+  const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+  if (!version) return false;
+  int major = 0, minor = 0;
+  if (std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+  return major > 1 || (major == 1 && minor >= 4);
+}
+
+// Reads the client-array state from OpenGL. False (and *out untouched) when OpenGL did not
+// answer: between Begin and End, or without a context.
+bool query_client_arrays(ClientArrays *out) {
+  GLint probe = -1;
+  glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &probe);
+  if (probe < 0) return false;
+  ClientArrays state;
+  for (int i = 0; i < kArrayCount; ++i) {
+    const ArrayKind &kind = kArrays[i];
+    ArrayState &array = state.arrays[i];
+    array.enabled = glIsEnabled(kind.cap) == GL_TRUE;
+    GLvoid *pointer = nullptr;
+    glGetPointerv(kind.pointer_pname, &pointer);
+    array.pointer = static_cast<const char *>(pointer);
+    GLint value = kind.fixed_size;
+    if (kind.size_pname) glGetIntegerv(kind.size_pname, &value);
+    array.size = value;
+    value = GL_UNSIGNED_BYTE;
+    if (kind.type_pname) glGetIntegerv(kind.type_pname, &value);
+    array.type = static_cast<GLenum>(value);
+    value = 0;
+    glGetIntegerv(kind.stride_pname, &value);
+    array.stride = value;
+  }
+  if (context_has_foreign_arrays())
+    for (const ForeignArray &foreign : kForeignArrays)
+      if (glIsEnabled(foreign.cap) == GL_TRUE) state.foreign_enabled = foreign.name;
+  *out = state;
+  return true;
+}
+
+void refresh_known_arrays() { query_client_arrays(&g_known_arrays); }
+
+bool pointer_inside(const char *pointer, VALUE string) {
+  if (!RB_TYPE_P(string, T_STRING)) return false;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(RSTRING_PTR(string));
+  const uintptr_t at = reinterpret_cast<uintptr_t>(pointer);
+  return at == start || (at > start && at - start < static_cast<uintptr_t>(RSTRING_LEN(string)));
+}
+
+// Raises ArgumentError unless every enabled array holds elements 0..last_index inside the String
+// its slot keeps alive.
+void check_arrays(const ClientArrays &state, int64_t last_index) {
+  if (state.foreign_enabled) rb_raise(rb_eArgError, "%s array holds no String", state.foreign_enabled);
+  for (int i = 0; i < kArrayCount; ++i) {
+    const ArrayState &array = state.arrays[i];
+    if (!array.enabled) continue;
+    const ArrayKind &kind = kArrays[i];
+    VALUE string = *kind.slot;
+    if (!array.pointer || !pointer_inside(array.pointer, string))
+      rb_raise(rb_eArgError, "%s array holds no String", kind.name);
+    const int64_t element = gl_bounds::array_element_bytes(array.size, array.type);
+    const int64_t needed = gl_bounds::array_bytes_for(element, array.stride, last_index);
+    if (element < 0 || needed < 0) rb_raise(rb_eArgError, "%s array has an unknown layout", kind.name);
+    const int64_t offset = array.pointer - RSTRING_PTR(string);
+    if (!gl_bounds::range_inside(offset, needed, RSTRING_LEN(string)))
+      rb_raise(rb_eArgError, "%s array too short for index %lld", kind.name,
+               static_cast<long long>(last_index));
+  }
+}
+
+// Checks the arrays a draw reading elements 0..last_index would use, from OpenGL's own state
+// when it can be read, else from the last known state.
+void check_draw(int64_t last_index) {
+  ClientArrays state;
+  if (query_client_arrays(&state))
+    g_known_arrays = state;
+  else
+    state = g_known_arrays;
+  check_arrays(state, last_index);
+}
+
+// After OpenGL was handed `data`'s bytes for one or more arrays, keep `data` in the slot of
+// every array whose pointer now lies in it. A refused call leaves OpenGL's pointer, and so the
+// slot that keeps its String alive, as they were.
+void retain_array_string(VALUE data) {
+  for (const ArrayKind &kind : kArrays) {
+    GLvoid *pointer = nullptr;
+    glGetPointerv(kind.pointer_pname, &pointer);
+    if (pointer && pointer_inside(static_cast<const char *>(pointer), data)) *kind.slot = data;
+  }
+  refresh_known_arrays();
+}
+
+// Freezes the script's String (so it cannot be resized and moved), gives its bytes to OpenGL
+// through `set_pointer` and retains it.
+template <typename SetPointer>
+VALUE give_array_string(VALUE data, SetPointer set_pointer) {
+  Check_Type(data, T_STRING);
+  rb_obj_freeze(data);
+  set_pointer(static_cast<const GLvoid *>(RSTRING_PTR(data)));
+  retain_array_string(data);
   return Qnil;
 }
 
-VALUE gl_RenderMode(VALUE, VALUE) { return not_yet("RenderMode"); }
-VALUE gl_ReadPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("ReadPixels"); }
-VALUE gl_CopyPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("CopyPixels"); }
-VALUE gl_GetTexImage(VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("GetTexImage"); }
-VALUE gl_TexImage2D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("TexImage2D"); }
-VALUE gl_Map1d(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("Map1d"); }
-VALUE gl_Map2d(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("Map2d"); }
-VALUE gl_EvalCoord1d(VALUE, VALUE) { return not_yet("EvalCoord1d"); }
-VALUE gl_EvalCoord2d(VALUE, VALUE, VALUE) { return not_yet("EvalCoord2d"); }
-VALUE gl_MapGrid1d(VALUE, VALUE, VALUE, VALUE) { return not_yet("MapGrid1d"); }
-VALUE gl_MapGrid2d(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("MapGrid2d"); }
-VALUE gl_EvalPoint1(VALUE, VALUE) { return not_yet("EvalPoint1"); }
-VALUE gl_EvalPoint2(VALUE, VALUE, VALUE) { return not_yet("EvalPoint2"); }
-VALUE gl_EvalMesh1(VALUE, VALUE, VALUE, VALUE) { return not_yet("EvalMesh1"); }
-VALUE gl_EvalMesh2(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("EvalMesh2"); }
-VALUE gl_PassThrough(VALUE, VALUE) { return not_yet("PassThrough"); }
-VALUE gl_FeedbackBuffer(int, VALUE *, VALUE) { return not_yet("FeedbackBuffer"); }
-VALUE gl_SelectBuffer(int, VALUE *, VALUE) { return not_yet("SelectBuffer"); }
-VALUE gl_InitNames(VALUE) { return not_yet("InitNames"); }
-VALUE gl_LoadName(VALUE, VALUE) { return not_yet("LoadName"); }
-VALUE gl_PushName(VALUE, VALUE) { return not_yet("PushName"); }
-VALUE gl_PopName(VALUE) { return not_yet("PopName"); }
-VALUE gl_EnableClientState(VALUE, VALUE) { return not_yet("EnableClientState"); }
-VALUE gl_DisableClientState(VALUE, VALUE) { return not_yet("DisableClientState"); }
-VALUE gl_VertexPointer(VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("VertexPointer"); }
-VALUE gl_NormalPointer(VALUE, VALUE, VALUE, VALUE) { return not_yet("NormalPointer"); }
-VALUE gl_ColorPointer(VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("ColorPointer"); }
-VALUE gl_IndexPointer(VALUE, VALUE, VALUE, VALUE) { return not_yet("IndexPointer"); }
-VALUE gl_TexCoordPointer(VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("TexCoordPointer"); }
-VALUE gl_EdgeFlagPointer(VALUE, VALUE, VALUE) { return not_yet("EdgeFlagPointer"); }
-VALUE gl_ArrayElement(VALUE, VALUE) { return not_yet("ArrayElement"); }
-VALUE gl_DrawArrays(VALUE, VALUE, VALUE, VALUE) { return not_yet("DrawArrays"); }
-VALUE gl_DrawElements(VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("DrawElements"); }
-VALUE gl_InterleavedArrays(VALUE, VALUE, VALUE, VALUE) { return not_yet("InterleavedArrays"); }
-VALUE gl_GenTextures(VALUE, VALUE) { return not_yet("GenTextures"); }
-VALUE gl_DeleteTextures(VALUE, VALUE) { return not_yet("DeleteTextures"); }
-VALUE gl_BindTexture(VALUE, VALUE, VALUE) { return not_yet("BindTexture"); }
-VALUE gl_IsTexture(VALUE, VALUE) { return not_yet("IsTexture"); }
-VALUE gl_TexSubImage2D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("TexSubImage2D"); }
-VALUE gl_CopyTexImage1D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("CopyTexImage1D"); }
-VALUE gl_CopyTexImage2D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("CopyTexImage2D"); }
-VALUE gl_CopyTexSubImage1D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("CopyTexSubImage1D"); }
-VALUE gl_CopyTexSubImage2D(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE) { return not_yet("CopyTexSubImage2D"); }
+// ---------------------------------------------------------------------------------------------
+// Evaluators
+
+// Control points flattened and converted into a zero-padded array of n doubles. The array lives
+// in a String owned by the collector, so a conversion that raises leaves nothing to free.
+const GLdouble *control_points(VALUE points, int64_t n, volatile VALUE *holder) {
+  if (n > INT_MAX / static_cast<int64_t>(sizeof(GLdouble)))
+    rb_raise(rb_eArgError, "negative string size (or size too big)");
+  *holder = zeroed_buffer(n * static_cast<int64_t>(sizeof(GLdouble)));
+  VALUE flat = rb_ary_new();
+  mary2ary(points, flat);
+  // maxlen 0 would convert everything, so an empty array must convert nothing.
+  if (n > 0) ary2cdbl(flat, reinterpret_cast<GLdouble *>(RSTRING_PTR(*holder)), static_cast<int>(n));
+  RB_GC_GUARD(flat);
+  return reinterpret_cast<const GLdouble *>(RSTRING_PTR(*holder));
+}
+
+}  // namespace
+
+void gl_client_arrays_changed() { refresh_known_arrays(); }
+
+// -------------------------------------------------------------------------------------------------
+// Render mode, feedback and selection
+
+VALUE gl_RenderMode(VALUE, VALUE mode) { return INT2NUM(glRenderMode(num2glenum(mode))); }
+
+VALUE gl_PassThrough(VALUE, VALUE token) {
+  glPassThrough(num2glfloat(token));
+  return Qnil;
+}
+
+namespace {
+
+// Makes the frozen buffer OpenGL writes `size` 4-byte values into, hands it over with `hand_over`
+// and keeps it in `slot` if OpenGL took it (it refuses a new buffer while in that mode, and then
+// keeps writing into the old one, which must stay alive).
+template <typename HandOver>
+VALUE make_render_buffer(GLint size, VALUE *slot, GLenum pointer_pname, HandOver hand_over) {
+  VALUE buffer = zeroed_buffer(static_cast<int64_t>(size) * 4);
+  rb_obj_freeze(buffer);
+  hand_over(RSTRING_PTR(buffer));
+  GLvoid *pointer = nullptr;
+  glGetPointerv(pointer_pname, &pointer);
+  if (pointer == RSTRING_PTR(buffer)) *slot = buffer;
+  return buffer;
+}
+
+}  // namespace
+
+VALUE gl_FeedbackBuffer(int argc, VALUE *argv, VALUE) {
+  GLint size = 512;
+  GLenum type = GL_4D_COLOR_TEXTURE;
+  if (argc == 2) {
+    size = num2glint(argv[0]);
+    type = num2glenum(argv[1]);
+  } else if (argc != 0) {
+    rb_raise(rb_eTypeError, "GL.FeedbackBuffer");
+  }
+  return make_render_buffer(size, &g_current_feed_buffer, GL_FEEDBACK_BUFFER_POINTER,
+                            [&](char *bytes) {
+                              glFeedbackBuffer(size, type, reinterpret_cast<GLfloat *>(bytes));
+                            });
+}
+
+VALUE gl_SelectBuffer(int argc, VALUE *argv, VALUE) {
+  VALUE size_value;
+  rb_scan_args(argc, argv, "01", &size_value);
+  const GLint size = NIL_P(size_value) ? 512 : num2glint(size_value);
+  return make_render_buffer(size, &g_current_sel_buffer, GL_SELECTION_BUFFER_POINTER,
+                            [&](char *bytes) {
+                              glSelectBuffer(size, reinterpret_cast<GLuint *>(bytes));
+                            });
+}
+
+VALUE gl_InitNames(VALUE) {
+  glInitNames();
+  return Qnil;
+}
+
+VALUE gl_LoadName(VALUE, VALUE name) {
+  glLoadName(num2gluint(name));
+  return Qnil;
+}
+
+VALUE gl_PushName(VALUE, VALUE name) {
+  glPushName(num2gluint(name));
+  return Qnil;
+}
+
+VALUE gl_PopName(VALUE) {
+  glPopName();
+  return Qnil;
+}
+
+// -------------------------------------------------------------------------------------------------
+// Pixel transfers
+
+VALUE gl_ReadPixels(VALUE, VALUE x_value, VALUE y_value, VALUE width_value, VALUE height_value,
+                    VALUE format_value, VALUE type_value) {
+  const GLint x = num2glint(x_value), y = num2glint(y_value);
+  const GLsizei width = num2glint(width_value), height = num2glint(height_value);
+  const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
+  if (glformat_size(format) == -1 || gltype_size(type) == -1) return Qnil;
+  VALUE pixels = zeroed_buffer(pixel_image_bytes(width, height, format, type));
+  {
+    TightRowsGuard tight(true, false);
+    glReadPixels(x, y, width, height, format, type, RSTRING_PTR(pixels));
+  }
+  return pixels;
+}
+
+VALUE gl_CopyPixels(VALUE, VALUE x, VALUE y, VALUE width, VALUE height, VALUE type) {
+  const GLint args[] = {num2glint(x), num2glint(y), num2glint(width), num2glint(height)};
+  glCopyPixels(args[0], args[1], args[2], args[3], num2glenum(type));
+  return Qnil;
+}
+
+VALUE gl_GetTexImage(VALUE, VALUE target_value, VALUE level_value, VALUE format_value,
+                     VALUE type_value) {
+  const GLenum target = num2glenum(target_value);
+  const GLint level = num2glint(level_value);
+  const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
+  if (glformat_size(format) == -1 || gltype_size(type) == -1) return Qnil;
+  GLint width = 0, height = 0, depth = 1;
+  glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &height);
+  // Targets beyond OpenGL 1.1's (3D textures, arrays) hold `depth` images one after another.
+  const bool layered = target != GL_TEXTURE_1D && target != GL_TEXTURE_2D;
+  if (layered) glGetTexLevelParameteriv(target, level, 0x8071 /* TEXTURE_DEPTH */, &depth);
+  const int64_t bytes = pixel_image_bytes(width, height, format, type) * (depth > 1 ? depth : 1);
+  VALUE pixels = zeroed_buffer(bytes);
+  {
+    TightRowsGuard tight(true, layered);
+    glGetTexImage(target, level, format, type, RSTRING_PTR(pixels));
+  }
+  return pixels;
+}
+
+VALUE gl_TexImage2D(VALUE, VALUE target, VALUE level, VALUE components, VALUE width_value,
+                    VALUE height_value, VALUE border, VALUE format_value, VALUE type_value,
+                    VALUE pixels) {
+  const GLenum target_enum = num2glenum(target);
+  const GLint level_int = num2glint(level), components_int = num2glint(components);
+  const GLsizei width = num2glint(width_value), height = num2glint(height_value);
+  const GLint border_int = num2glint(border);
+  const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
+  if (!NIL_P(pixels) && !RB_TYPE_P(pixels, T_STRING)) raise_type_mismatch(pixels);
+  if (glformat_size(format) == -1 || gltype_size(type) == -1) return Qnil;
+  if (NIL_P(pixels)) {
+    glTexImage2D(target_enum, level_int, components_int, width, height, border_int, format, type,
+                 nullptr);
+    return Qnil;
+  }
+  check_pixel_string(pixels, pixel_image_bytes(width, height, format, type));
+  TightRowsGuard tight(false, false);
+  glTexImage2D(target_enum, level_int, components_int, width, height, border_int, format, type,
+               RSTRING_PTR(pixels));
+  return Qnil;
+}
+
+VALUE gl_TexSubImage2D(VALUE, VALUE target, VALUE level, VALUE xoffset, VALUE yoffset,
+                       VALUE width_value, VALUE height_value, VALUE format_value, VALUE type_value,
+                       VALUE pixels) {
+  const GLenum target_enum = num2glenum(target);
+  const GLint level_int = num2glint(level);
+  const GLint x = num2glint(xoffset), y = num2glint(yoffset);
+  const GLsizei width = num2glint(width_value), height = num2glint(height_value);
+  const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
+  if (!RB_TYPE_P(pixels, T_STRING)) raise_type_mismatch(pixels);
+  if (glformat_size(format) == -1 || gltype_size(type) == -1) return Qnil;
+  check_pixel_string(pixels, pixel_image_bytes(width, height, format, type));
+  TightRowsGuard tight(false, false);
+  glTexSubImage2D(target_enum, level_int, x, y, width, height, format, type, RSTRING_PTR(pixels));
+  return Qnil;
+}
+
+// The copies convert every argument with the integer conversion; braced lists keep the
+// conversions (and so the first error) in argument order.
+VALUE gl_CopyTexImage1D(VALUE, VALUE target, VALUE level, VALUE internalformat, VALUE x, VALUE y,
+                        VALUE width, VALUE border) {
+  const GLint a[] = {num2glint(target), num2glint(level), num2glint(internalformat),
+                     num2glint(x),      num2glint(y),     num2glint(width),
+                     num2glint(border)};
+  glCopyTexImage1D(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+  return Qnil;
+}
+
+VALUE gl_CopyTexImage2D(VALUE, VALUE target, VALUE level, VALUE internalformat, VALUE x, VALUE y,
+                        VALUE width, VALUE height, VALUE border) {
+  const GLint a[] = {num2glint(target), num2glint(level), num2glint(internalformat),
+                     num2glint(x),      num2glint(y),     num2glint(width),
+                     num2glint(height), num2glint(border)};
+  glCopyTexImage2D(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+  return Qnil;
+}
+
+VALUE gl_CopyTexSubImage1D(VALUE, VALUE target, VALUE level, VALUE xoffset, VALUE x, VALUE y,
+                           VALUE width) {
+  const GLint a[] = {num2glint(target), num2glint(level), num2glint(xoffset),
+                     num2glint(x),      num2glint(y),     num2glint(width)};
+  glCopyTexSubImage1D(a[0], a[1], a[2], a[3], a[4], a[5]);
+  return Qnil;
+}
+
+VALUE gl_CopyTexSubImage2D(VALUE, VALUE target, VALUE level, VALUE xoffset, VALUE yoffset, VALUE x,
+                           VALUE y, VALUE width, VALUE height) {
+  const GLint a[] = {num2glint(target), num2glint(level), num2glint(xoffset), num2glint(yoffset),
+                     num2glint(x),      num2glint(y),     num2glint(width),   num2glint(height)};
+  glCopyTexSubImage2D(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+  return Qnil;
+}
+
+// -------------------------------------------------------------------------------------------------
+// Texture objects
+
+namespace {
+
+struct NameList {
+  const GLuint *names;
+  GLsizei count;
+};
+
+VALUE names_to_array(VALUE data) {
+  const NameList *list = reinterpret_cast<const NameList *>(data);
+  VALUE result = rb_ary_new_capa(list->count);
+  for (GLsizei i = 0; i < list->count; ++i) rb_ary_push(result, UINT2NUM(list->names[i]));
+  return result;
+}
+
+}  // namespace
+
+VALUE gl_GenTextures(VALUE, VALUE count_value) {
+  const GLsizei count = num2glint(count_value);
+  // A negative count has no name array to make; OpenGL would refuse it anyway.
+  if (count < 0) rb_raise(rb_eRuntimeError, "GL.GenTexture mamory allocation");
+  if (count == 0) return rb_ary_new();
+  GLuint *names = static_cast<GLuint *>(std::malloc(sizeof(GLuint) * static_cast<size_t>(count)));
+  if (!names) rb_raise(rb_eRuntimeError, "GL.GenTexture mamory allocation");
+  glGenTextures(count, names);
+  NameList list{names, count};
+  int state = 0;
+  VALUE result = rb_protect(names_to_array, reinterpret_cast<VALUE>(&list), &state);
+  std::free(names);
+  if (state) rb_jump_tag(state);
+  return result;
+}
+
+VALUE gl_DeleteTextures(VALUE, VALUE textures) {
+  if (!RB_TYPE_P(textures, T_ARRAY)) raise_type_mismatch(textures);
+  const long count = RARRAY_LEN(textures);
+  if (count == 0) return Qnil;
+  volatile VALUE holder = zeroed_buffer(static_cast<int64_t>(count) * sizeof(GLuint));
+  GLint *names = reinterpret_cast<GLint *>(RSTRING_PTR(holder));
+  const int converted = ary2cint(textures, names, static_cast<int>(count));
+  glDeleteTextures(converted, reinterpret_cast<GLuint *>(names));
+  return Qnil;
+}
+
+VALUE gl_BindTexture(VALUE, VALUE target, VALUE texture) {
+  const GLenum t = num2glenum(target);
+  glBindTexture(t, num2gluint(texture));
+  return Qnil;
+}
+
+VALUE gl_IsTexture(VALUE, VALUE texture) { return INT2FIX(glIsTexture(num2gluint(texture))); }
+
+// -------------------------------------------------------------------------------------------------
+// Client-side arrays
+
+VALUE gl_EnableClientState(VALUE, VALUE cap) {
+  glEnableClientState(num2glenum(cap));
+  refresh_known_arrays();
+  return Qnil;
+}
+
+VALUE gl_DisableClientState(VALUE, VALUE cap) {
+  glDisableClientState(num2glenum(cap));
+  refresh_known_arrays();
+  return Qnil;
+}
+
+VALUE gl_VertexPointer(VALUE, VALUE size, VALUE type, VALUE stride, VALUE data) {
+  const GLint s = num2glint(size);
+  const GLenum t = num2glenum(type);
+  const GLsizei st = num2glint(stride);
+  return give_array_string(data, [&](const GLvoid *bytes) { glVertexPointer(s, t, st, bytes); });
+}
+
+VALUE gl_NormalPointer(VALUE, VALUE type, VALUE stride, VALUE data) {
+  const GLenum t = num2glenum(type);
+  const GLsizei st = num2glint(stride);
+  return give_array_string(data, [&](const GLvoid *bytes) { glNormalPointer(t, st, bytes); });
+}
+
+VALUE gl_ColorPointer(VALUE, VALUE size, VALUE type, VALUE stride, VALUE data) {
+  const GLint s = num2glint(size);
+  const GLenum t = num2glenum(type);
+  const GLsizei st = num2glint(stride);
+  return give_array_string(data, [&](const GLvoid *bytes) { glColorPointer(s, t, st, bytes); });
+}
+
+VALUE gl_IndexPointer(VALUE, VALUE type, VALUE stride, VALUE data) {
+  const GLenum t = num2glenum(type);
+  const GLsizei st = num2glint(stride);
+  return give_array_string(data, [&](const GLvoid *bytes) { glIndexPointer(t, st, bytes); });
+}
+
+VALUE gl_TexCoordPointer(VALUE, VALUE size, VALUE type, VALUE stride, VALUE data) {
+  const GLint s = num2glint(size);
+  const GLenum t = num2glenum(type);
+  const GLsizei st = num2glint(stride);
+  return give_array_string(data, [&](const GLvoid *bytes) { glTexCoordPointer(s, t, st, bytes); });
+}
+
+VALUE gl_EdgeFlagPointer(VALUE, VALUE stride, VALUE data) {
+  const GLsizei st = num2glint(stride);
+  return give_array_string(data, [&](const GLvoid *bytes) { glEdgeFlagPointer(st, bytes); });
+}
+
+VALUE gl_InterleavedArrays(VALUE, VALUE format, VALUE stride, VALUE data) {
+  const GLenum f = num2glenum(format);
+  const GLsizei st = num2glint(stride);
+  return give_array_string(data, [&](const GLvoid *bytes) { glInterleavedArrays(f, st, bytes); });
+}
+
+VALUE gl_ArrayElement(VALUE, VALUE index) {
+  const GLint i = num2glint(index);
+  if (i < 0) rb_raise(rb_eArgError, "negative index:%d", i);
+  // Usually called between Begin and End, where OpenGL answers no query: use the known state.
+  check_arrays(g_known_arrays, i);
+  glArrayElement(i);
+  return Qnil;
+}
+
+VALUE gl_DrawArrays(VALUE, VALUE mode, VALUE first_value, VALUE count_value) {
+  const GLenum m = num2glenum(mode);
+  const GLint first = num2glint(first_value);
+  const GLsizei count = num2glint(count_value);
+  if (count > 0) {
+    if (first < 0) rb_raise(rb_eArgError, "negative first:%d", first);
+    check_draw(static_cast<int64_t>(first) + count - 1);
+  }
+  glDrawArrays(m, first, count);
+  return Qnil;
+}
+
+VALUE gl_DrawElements(VALUE, VALUE mode, VALUE count_value, VALUE type_value, VALUE indices) {
+  const GLenum m = num2glenum(mode);
+  const GLsizei count = num2glint(count_value);
+  const GLenum type = num2glenum(type_value);
+  Check_Type(indices, T_STRING);
+  const int index_bytes = gl_bounds::index_type_bytes(type);
+  // A negative count or an unknown index type makes OpenGL refuse the call without reading.
+  if (count > 0 && index_bytes > 0) {
+    check_pixel_string(indices, static_cast<int64_t>(count) * index_bytes);
+    check_draw(gl_bounds::largest_index(RSTRING_PTR(indices), count, type));
+  }
+  glDrawElements(m, count, type, RSTRING_PTR(indices));
+  return Qnil;
+}
+
+// -------------------------------------------------------------------------------------------------
+// Evaluators
+
+VALUE gl_Map1d(VALUE, VALUE target_value, VALUE u1, VALUE u2, VALUE stride_value,
+               VALUE order_value, VALUE points) {
+  const GLenum target = num2glenum(target_value);
+  const GLdouble low = num2gldouble(u1), high = num2gldouble(u2);
+  const GLint stride = num2glint(stride_value), order = num2glint(order_value);
+  volatile VALUE holder = Qnil;
+  const GLdouble *values =
+      control_points(points, gl_bounds::map1_points_needed(target, stride, order), &holder);
+  glMap1d(target, low, high, stride, order, values);
+  return Qnil;
+}
+
+VALUE gl_Map2d(VALUE, VALUE target_value, VALUE u1, VALUE u2, VALUE ustride_value,
+               VALUE uorder_value, VALUE v1, VALUE v2, VALUE vstride_value, VALUE vorder_value,
+               VALUE points) {
+  const GLenum target = num2glenum(target_value);
+  const GLdouble ulow = num2gldouble(u1), uhigh = num2gldouble(u2);
+  const GLint ustride = num2glint(ustride_value), uorder = num2glint(uorder_value);
+  const GLdouble vlow = num2gldouble(v1), vhigh = num2gldouble(v2);
+  const GLint vstride = num2glint(vstride_value), vorder = num2glint(vorder_value);
+  volatile VALUE holder = Qnil;
+  const GLdouble *values = control_points(
+      points, gl_bounds::map2_points_needed(target, ustride, uorder, vstride, vorder), &holder);
+  glMap2d(target, ulow, uhigh, ustride, uorder, vlow, vhigh, vstride, vorder, values);
+  return Qnil;
+}
+
+VALUE gl_MapGrid1d(VALUE, VALUE un, VALUE u1, VALUE u2) {
+  const GLint count = num2glint(un);
+  const GLdouble low = num2gldouble(u1);
+  glMapGrid1d(count, low, num2gldouble(u2));
+  return Qnil;
+}
+
+VALUE gl_MapGrid2d(VALUE, VALUE un, VALUE u1, VALUE u2, VALUE vn, VALUE v1, VALUE v2) {
+  const GLint u_count = num2glint(un);
+  const GLdouble ulow = num2gldouble(u1), uhigh = num2gldouble(u2);
+  const GLint v_count = num2glint(vn);
+  const GLdouble vlow = num2gldouble(v1), vhigh = num2gldouble(v2);
+  glMapGrid2d(u_count, ulow, uhigh, v_count, vlow, vhigh);
+  return Qnil;
+}
+
+VALUE gl_EvalCoord1d(VALUE, VALUE u) {
+  glEvalCoord1d(num2gldouble(u));
+  return Qnil;
+}
+
+VALUE gl_EvalCoord2d(VALUE, VALUE u, VALUE v) {
+  const GLdouble uu = num2gldouble(u);
+  glEvalCoord2d(uu, num2gldouble(v));
+  return Qnil;
+}
+
+VALUE gl_EvalPoint1(VALUE, VALUE i) {
+  glEvalPoint1(num2glint(i));
+  return Qnil;
+}
+
+VALUE gl_EvalPoint2(VALUE, VALUE i, VALUE j) {
+  const GLint ii = num2glint(i);
+  glEvalPoint2(ii, num2glint(j));
+  return Qnil;
+}
+
+VALUE gl_EvalMesh1(VALUE, VALUE mode, VALUE i1, VALUE i2) {
+  const GLenum m = num2glenum(mode);
+  const GLint first = num2glint(i1);
+  glEvalMesh1(m, first, num2glint(i2));
+  return Qnil;
+}
+
+VALUE gl_EvalMesh2(VALUE, VALUE mode, VALUE i1, VALUE i2, VALUE j1, VALUE j2) {
+  const GLenum m = num2glenum(mode);
+  const GLint ifirst = num2glint(i1), ilast = num2glint(i2);
+  const GLint jfirst = num2glint(j1);
+  glEvalMesh2(m, ifirst, ilast, jfirst, num2glint(j2));
+  return Qnil;
+}

@@ -8,6 +8,12 @@
 extern VALUE g_current_sel_buffer, g_current_feed_buffer;
 extern VALUE g_Vertex_ptr, g_Normal_ptr, g_Color_ptr, g_Index_ptr, g_TexCoord_ptr, g_EdgeFlag_ptr;
 
+// Re-reads OpenGL's client-array state. GL.ArrayElement, which runs between Begin and End where
+// no state can be queried, checks its reads against the state last read; code that changes
+// client arrays outside this file (client attribute pop, enabling an array through glEnable)
+// calls this afterwards.
+void gl_client_arrays_changed();
+
 VALUE gl_RenderMode(VALUE, VALUE);
 VALUE gl_ReadPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
 VALUE gl_CopyPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);

@@ -1,0 +1,137 @@
+#include "gl_bounds.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gl_bounds {
+
+namespace {
+
+int64_t round_up(int64_t value, int64_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+
+int valid_alignment(int alignment) {
+  return (alignment == 1 || alignment == 2 || alignment == 4 || alignment == 8) ? alignment : 1;
+}
+
+}  // namespace
+
+int64_t pixel_row_stride(int64_t row_pixels, int components, int type_bits, int alignment) {
+  const int64_t a = valid_alignment(alignment);
+  if (type_bits == 1) return a * ((row_pixels * components + 8 * a - 1) / (8 * a));
+  return round_up(row_pixels * components * (type_bits / 8), a);
+}
+
+int64_t pixel_data_bytes(int width, int height, int components, int type_bits,
+                         const PixelStore &store) {
+  if (components < 1 || type_bits < 1) return -1;
+  if (width < 0 || height < 0)
+    return static_cast<int64_t>(width) * height * components * (type_bits / 8);
+  if (width == 0 || height == 0) return 0;
+  const int64_t row_pixels = store.row_length > 0 ? store.row_length : width;
+  const int64_t skip_pixels = std::max(store.skip_pixels, 0);
+  const int64_t skip_rows = std::max(store.skip_rows, 0);
+  const int64_t stride = pixel_row_stride(row_pixels, components, type_bits, store.alignment);
+  if (type_bits == 1) {
+    // Bitmap rows are counted in bits; the skipped pixels may start mid-byte.
+    const int64_t first_bit = skip_pixels * components;
+    const int64_t last_row_bytes = (first_bit % 8 + static_cast<int64_t>(width) * components + 7) / 8;
+    return skip_rows * stride + first_bit / 8 + (height - 1) * stride + last_row_bytes;
+  }
+  const int64_t pixel_bytes = static_cast<int64_t>(components) * (type_bits / 8);
+  return skip_rows * stride + skip_pixels * pixel_bytes + (height - 1) * stride + width * pixel_bytes;
+}
+
+int64_t array_element_bytes(int size, GLenum type) {
+  if (size == GL_BGRA) size = 4;
+  if (size < 1 || size > 4) return -1;
+  switch (type) {
+    case GL_BYTE: case GL_UNSIGNED_BYTE: return size;
+    case GL_SHORT: case GL_UNSIGNED_SHORT: case 0x140B /* HALF_FLOAT */: return 2 * size;
+    case GL_INT: case GL_UNSIGNED_INT: case GL_FLOAT: case 0x140C /* FIXED */: return 4 * size;
+    case GL_DOUBLE: return 8 * size;
+    // Packed types hold a whole element in one 32-bit word.
+    case 0x8D9F /* INT_2_10_10_10_REV */: case 0x8368 /* UNSIGNED_INT_2_10_10_10_REV */:
+    case 0x8C3B /* UNSIGNED_INT_10F_11F_11F_REV */:
+      return 4;
+    default: return -1;
+  }
+}
+
+int64_t array_bytes_for(int64_t element_bytes, int stride, int64_t last_index) {
+  if (element_bytes < 0 || stride < 0 || last_index < 0) return -1;
+  const int64_t step = stride ? stride : element_bytes;
+  return last_index * step + element_bytes;
+}
+
+bool range_inside(int64_t offset, int64_t needed, int64_t length) {
+  return offset >= 0 && needed >= 0 && length >= 0 && offset <= length && needed <= length - offset;
+}
+
+int index_type_bytes(GLenum type) {
+  switch (type) {
+    case GL_UNSIGNED_BYTE: return 1;
+    case GL_UNSIGNED_SHORT: return 2;
+    case GL_UNSIGNED_INT: return 4;
+    default: return 0;
+  }
+}
+
+uint32_t largest_index(const void *data, int64_t count, GLenum type) {
+  const unsigned char *bytes = static_cast<const unsigned char *>(data);
+  uint32_t largest = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    uint32_t index = 0;
+    if (type == GL_UNSIGNED_BYTE) {
+      index = bytes[i];
+    } else if (type == GL_UNSIGNED_SHORT) {
+      uint16_t value;
+      std::memcpy(&value, bytes + 2 * i, 2);
+      index = value;
+    } else {
+      std::memcpy(&index, bytes + 4 * i, 4);
+    }
+    largest = std::max(largest, index);
+  }
+  return largest;
+}
+
+int evaluator_components(GLenum target) {
+  switch (target) {
+    case GL_MAP1_INDEX: case GL_MAP2_INDEX:
+    case GL_MAP1_TEXTURE_COORD_1: case GL_MAP2_TEXTURE_COORD_1: return 1;
+    case GL_MAP1_TEXTURE_COORD_2: case GL_MAP2_TEXTURE_COORD_2: return 2;
+    case GL_MAP1_VERTEX_3: case GL_MAP2_VERTEX_3: case GL_MAP1_NORMAL: case GL_MAP2_NORMAL:
+    case GL_MAP1_TEXTURE_COORD_3: case GL_MAP2_TEXTURE_COORD_3: return 3;
+    case GL_MAP1_VERTEX_4: case GL_MAP2_VERTEX_4: case GL_MAP1_COLOR_4: case GL_MAP2_COLOR_4:
+    case GL_MAP1_TEXTURE_COORD_4: case GL_MAP2_TEXTURE_COORD_4: return 4;
+    default: return 0;
+  }
+}
+
+namespace {
+
+// Values per point to reserve: an unknown target is refused by OpenGL, but reserving the
+// widest point keeps even a driver that knows more targets inside the array.
+int64_t reserved_components(GLenum target) {
+  const int k = evaluator_components(target);
+  return k ? k : 4;
+}
+
+}  // namespace
+
+int64_t map1_points_needed(GLenum target, int stride, int order) {
+  const int64_t product = static_cast<int64_t>(order) * stride;
+  if (order < 1 || stride < 0) return product;
+  return std::max(product, static_cast<int64_t>(order - 1) * stride + reserved_components(target));
+}
+
+int64_t map2_points_needed(GLenum target, int ustride, int uorder, int vstride, int vorder) {
+  const int64_t product = std::max(static_cast<int64_t>(ustride) * uorder,
+                                   static_cast<int64_t>(vstride) * vorder);
+  if (uorder < 1 || vorder < 1 || ustride < 0 || vstride < 0) return product;
+  const int64_t last_value = static_cast<int64_t>(uorder - 1) * ustride +
+                             static_cast<int64_t>(vorder - 1) * vstride + reserved_components(target);
+  return std::max(product, last_value);
+}
+
+}  // namespace gl_bounds

@@ -1,0 +1,161 @@
+// Pixel read-back against a real OpenGL context: an SDL window of the test's own, drawn with
+// plain OpenGL calls, read with gl_ReadPixels called directly.
+#include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
+
+#include <string>
+
+#include "ogl_data.h"
+#include "ruby_eval.h"
+
+namespace {
+
+class GlWindow : public testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_NE(SDL_SetVideoMode(64, 64, 0, SDL_OPENGL), nullptr) << SDL_GetError();
+    glViewport(0, 0, 64, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 64, 0, 64, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  }
+  void TearDown() override { SDL_Quit(); }
+};
+
+testing::Environment *const window = testing::AddGlobalTestEnvironment(new GlWindow);
+
+std::string bytes_of(VALUE string) { return std::string(RSTRING_PTR(string), RSTRING_LEN(string)); }
+
+// Paints pixel (x, y) with an RGB colour derived from its position.
+void paint_pattern(int width, int height) {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBegin(GL_POINTS);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      glColor3ub(static_cast<GLubyte>(10 * x + 1), static_cast<GLubyte>(10 * y + 2), 200);
+      glVertex2f(x + 0.5f, y + 0.5f);
+    }
+  glEnd();
+  glFinish();
+}
+
+std::string expected_pattern(int width, int height) {
+  std::string bytes;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      bytes += static_cast<char>(10 * x + 1);
+      bytes += static_cast<char>(10 * y + 2);
+      bytes += static_cast<char>(200);
+    }
+  return bytes;
+}
+
+VALUE read_pixels(int x, int y, int width, int height, GLenum format, GLenum type) {
+  return gl_ReadPixels(Qnil, INT2FIX(x), INT2FIX(y), INT2FIX(width), INT2FIX(height),
+                       INT2FIX(format), INT2FIX(type));
+}
+
+TEST(GlDataPixels, OddWidthRgbRowsArriveTightlyPackedAtAnyPackAlignment) {
+  paint_pattern(3, 3);
+  for (GLint alignment : {4, 1, 8}) {
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    VALUE pixels = read_pixels(0, 0, 3, 3, GL_RGB, GL_UNSIGNED_BYTE);
+    ASSERT_TRUE(RB_TYPE_P(pixels, T_STRING));
+    EXPECT_EQ(bytes_of(pixels), expected_pattern(3, 3)) << "alignment " << alignment;
+    GLint after = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &after);
+    EXPECT_EQ(after, alignment) << "the script's own setting is restored";
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+}
+
+TEST(GlDataPixels, RowLengthAndSkipsOfTheScriptDoNotMoveTheWrites) {
+  paint_pattern(3, 3);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 50);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 7);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 9);
+  VALUE pixels = read_pixels(0, 0, 3, 3, GL_RGB, GL_UNSIGNED_BYTE);
+  EXPECT_EQ(bytes_of(pixels), expected_pattern(3, 3));
+  GLint row_length = 0, skip_pixels = 0, skip_rows = 0;
+  glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+  glGetIntegerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
+  glGetIntegerv(GL_PACK_SKIP_ROWS, &skip_rows);
+  EXPECT_EQ(row_length, 50);
+  EXPECT_EQ(skip_pixels, 7);
+  EXPECT_EQ(skip_rows, 9);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+}
+
+TEST(GlDataPixels, ResultSizesByFormatAndType) {
+  paint_pattern(2, 2);
+  struct Case {
+    int width, height;
+    GLenum format, type;
+    long bytes;
+  } cases[] = {
+      {2, 2, GL_RGBA, GL_UNSIGNED_BYTE, 16}, {2, 2, GL_RGBA, GL_FLOAT, 64},
+      {3, 3, GL_RGB, GL_UNSIGNED_BYTE, 27},  {5, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, 5},
+      {3, 2, GL_RED, GL_UNSIGNED_SHORT, 12}, {9, 2, GL_STENCIL_INDEX, GL_BITMAP, 4},
+      {0, 4, GL_RGBA, GL_UNSIGNED_BYTE, 0},
+  };
+  for (const Case &c : cases) {
+    VALUE pixels = read_pixels(0, 0, c.width, c.height, c.format, c.type);
+    ASSERT_TRUE(RB_TYPE_P(pixels, T_STRING));
+    EXPECT_EQ(RSTRING_LEN(pixels), c.bytes) << c.width << "x" << c.height << " 0x" << std::hex
+                                            << c.format << " 0x" << c.type;
+  }
+  const std::string rgba = bytes_of(read_pixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE));
+  EXPECT_EQ(rgba.substr(0, 4), std::string("\x01\x02\xC8\xFF", 4)) << "bottom-left pixel first";
+  EXPECT_EQ(rgba.substr(4, 4), std::string("\x0B\x02\xC8\xFF", 4));
+  EXPECT_EQ(rgba.substr(8, 4), std::string("\x01\x0C\xC8\xFF", 4));
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
+TEST(GlDataPixels, UnsupportedFormatOrTypeGivesNil) {
+  EXPECT_EQ(read_pixels(0, 0, 2, 2, 0x80E1, GL_UNSIGNED_BYTE), Qnil);
+  EXPECT_EQ(read_pixels(0, 0, 2, 2, GL_RGBA, GL_DOUBLE), Qnil);
+}
+
+TEST(GlDataPixels, PixelsOutsideTheWindowReadAsZeroNotOldMemory) {
+  paint_pattern(2, 2);
+  VALUE pixels = read_pixels(62, 0, 4, 1, GL_RGB, GL_UNSIGNED_BYTE);
+  const std::string bytes = bytes_of(pixels);
+  ASSERT_EQ(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(6), std::string(6, '\0'));
+}
+
+TEST(GlDataPixels, NegativeSizes) {
+  std::string message;
+  EXPECT_EQ(ruby_raise_of([] { read_pixels(0, 0, -2, 2, GL_RGBA, GL_UNSIGNED_BYTE); }, &message),
+            "ArgumentError");
+  EXPECT_NE(message.find("negative string size"), std::string::npos) << message;
+  // Both sides negative: OpenGL refuses the call and writes nothing into the String.
+  VALUE pixels = read_pixels(0, 0, -1, -1, GL_RGBA, GL_UNSIGNED_BYTE);
+  EXPECT_EQ(RSTRING_LEN(pixels), 4);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
+  EXPECT_EQ(ruby_raise_of([] { read_pixels(0, 0, 65536, 65536, GL_RGBA, GL_FLOAT); }, &message),
+            "ArgumentError")
+      << "a size beyond what a String can hold";
+}
+
+TEST(GlDataPixels, ArgumentsConvertInOrder) {
+  std::string message;
+  EXPECT_EQ(ruby_raise_of(
+                [] {
+                  gl_ReadPixels(Qnil, rb_str_new_cstr("x"), Qnil, INT2FIX(1), INT2FIX(1),
+                                INT2FIX(GL_RGBA), INT2FIX(GL_UNSIGNED_BYTE));
+                },
+                &message),
+            "TypeError");
+  EXPECT_NE(message.find("String"), std::string::npos) << "the first argument is reported: " << message;
+}
+
+}  // namespace
