@@ -5,42 +5,6 @@
 
 namespace gl_bounds {
 
-namespace {
-
-int64_t round_up(int64_t value, int64_t multiple) { return (value + multiple - 1) / multiple * multiple; }
-
-int valid_alignment(int alignment) {
-  return (alignment == 1 || alignment == 2 || alignment == 4 || alignment == 8) ? alignment : 1;
-}
-
-}  // namespace
-
-int64_t pixel_row_stride(int64_t row_pixels, int components, int type_bits, int alignment) {
-  const int64_t a = valid_alignment(alignment);
-  if (type_bits == 1) return a * ((row_pixels * components + 8 * a - 1) / (8 * a));
-  return round_up(row_pixels * components * (type_bits / 8), a);
-}
-
-int64_t pixel_data_bytes(int width, int height, int components, int type_bits,
-                         const PixelStore &store) {
-  if (components < 1 || type_bits < 1) return -1;
-  if (width < 0 || height < 0)
-    return static_cast<int64_t>(width) * height * components * (type_bits / 8);
-  if (width == 0 || height == 0) return 0;
-  const int64_t row_pixels = store.row_length > 0 ? store.row_length : width;
-  const int64_t skip_pixels = std::max(store.skip_pixels, 0);
-  const int64_t skip_rows = std::max(store.skip_rows, 0);
-  const int64_t stride = pixel_row_stride(row_pixels, components, type_bits, store.alignment);
-  if (type_bits == 1) {
-    // Bitmap rows are counted in bits; the skipped pixels may start mid-byte.
-    const int64_t first_bit = skip_pixels * components;
-    const int64_t last_row_bytes = (first_bit % 8 + static_cast<int64_t>(width) * components + 7) / 8;
-    return skip_rows * stride + first_bit / 8 + (height - 1) * stride + last_row_bytes;
-  }
-  const int64_t pixel_bytes = static_cast<int64_t>(components) * (type_bits / 8);
-  return skip_rows * stride + skip_pixels * pixel_bytes + (height - 1) * stride + width * pixel_bytes;
-}
-
 int64_t array_element_bytes(int size, GLenum type) {
   if (size == GL_BGRA) size = 4;
   if (size < 1 || size > 4) return -1;

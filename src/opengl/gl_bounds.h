@@ -1,5 +1,6 @@
-// Size, row and bounds arithmetic for the GL functions that hand memory to OpenGL. Plain C++:
-// no interpreter, no OpenGL calls, so every rule here is checked directly by unit tests.
+// Bounds arithmetic for the GL client arrays, draw calls and evaluators (pixel sizes are
+// gl_pixel_data_size in rbogl.h). Plain C++: no interpreter, no OpenGL calls, so every rule
+// here is checked directly by unit tests.
 #pragma once
 
 #include <cstddef>
@@ -8,27 +9,6 @@
 #include <GL/gl.h>
 
 namespace gl_bounds {
-
-// The pixel-store parameters that decide where OpenGL reads or writes each row.
-struct PixelStore {
-  int alignment = 4;    // 1, 2, 4 or 8
-  int row_length = 0;   // 0: rows are `width` pixels long
-  int skip_pixels = 0;
-  int skip_rows = 0;
-};
-
-// Tightly packed rows: the layout of every pixel String the scripts exchange with OpenGL.
-constexpr PixelStore kTightRows{1, 0, 0, 0};
-
-// Bytes between the starts of two rows of `row_pixels` pixels.
-int64_t pixel_row_stride(int64_t row_pixels, int components, int type_bits, int alignment);
-
-// Number of bytes OpenGL touches, counted from the buffer start, for a width x height image of
-// `components` per pixel and `type_bits` per component (1 for BITMAP) under `store`. Widths or
-// heights below zero make OpenGL refuse the call; the plain product is returned for them so the
-// caller's negative-size rule applies. Unsupported components or bits (< 1) give -1.
-int64_t pixel_data_bytes(int width, int height, int components, int type_bits,
-                         const PixelStore &store = kTightRows);
 
 // Bytes of one element of a client array: `size` components of `type`, or -1 when the
 // combination is not one OpenGL can read from a client array.

@@ -15,8 +15,6 @@
 
 #include "gl_bounds.h"
 
-using gl_bounds::PixelStore;
-
 VALUE g_current_sel_buffer = Qnil, g_current_feed_buffer = Qnil;
 VALUE g_Vertex_ptr = Qnil, g_Normal_ptr = Qnil, g_Color_ptr = Qnil, g_Index_ptr = Qnil,
       g_TexCoord_ptr = Qnil, g_EdgeFlag_ptr = Qnil;
@@ -40,6 +38,13 @@ VALUE zeroed_buffer(int64_t bytes) {
   rb_raise(rb_eTypeError, "type mismatch:%s", rb_obj_classname(value));
 }
 
+// Pixel Strings hold tightly packed rows: alignment 1, no row length, no skips.
+const GLPixelStore kTightRows = [] {
+  GLPixelStore store;
+  store.alignment = 1;
+  return store;
+}();
+
 // The pixel-store parameters of one direction (pack or unpack), set to tight rows for the
 // lifetime of the guard and restored afterwards. No interpreter call may happen while a guard
 // is alive (a raise would skip the restore).
@@ -55,36 +60,39 @@ class TightRowsGuard {
                                      0x806D /* UNPACK_SKIP_IMAGES */,
                                      0x806E /* UNPACK_IMAGE_HEIGHT */};
     names_ = pack ? kPack : kUnpack;
-    const PixelStore &tight = gl_bounds::kTightRows;
-    const GLint wanted[6] = {tight.alignment, tight.row_length, tight.skip_pixels, tight.skip_rows,
-                             0, 0};
+    const GLint tight[6] = {kTightRows.alignment, kTightRows.row_length, kTightRows.skip_pixels,
+                            kTightRows.skip_rows, 0, 0};
     for (int i = 0; i < count_; ++i) {
-      saved_[i] = wanted[i];
+      wanted_[i] = tight[i];
+      saved_[i] = wanted_[i];
       glGetIntegerv(names_[i], &saved_[i]);
-      if (saved_[i] != wanted[i]) glPixelStorei(names_[i], wanted[i]);
+      if (saved_[i] != wanted_[i]) glPixelStorei(names_[i], wanted_[i]);
     }
   }
   ~TightRowsGuard() {
-    const PixelStore &tight = gl_bounds::kTightRows;
-    const GLint wanted[6] = {tight.alignment, tight.row_length, tight.skip_pixels, tight.skip_rows,
-                             0, 0};
     for (int i = 0; i < count_; ++i)
-      if (saved_[i] != wanted[i]) glPixelStorei(names_[i], saved_[i]);
+      if (saved_[i] != wanted_[i]) glPixelStorei(names_[i], saved_[i]);
   }
 
  private:
   const GLenum *names_;
   int count_;
+  GLint wanted_[6];
   GLint saved_[6];
 };
 
-// Size of a width x height pixel image in the binding's tight layout, or -1 when the format or
-// the type is not in the size tables.
+bool pixel_format_supported(GLenum format, GLenum type) {
+  return glformat_size(format) != -1 && gltype_size(type) != -1;
+}
+
+// Bytes of a width x height image of a supported format and type in the tight layout. A negative
+// side makes OpenGL refuse the call; the plain product then keeps the negative-size rule of the
+// String maker. A size no String can hold comes back as INT64_MAX.
 int64_t pixel_image_bytes(int width, int height, GLenum format, GLenum type) {
-  const int components = glformat_size(format);
-  const int bits = gltype_size(type);
-  if (components == -1 || bits == -1) return -1;
-  return gl_bounds::pixel_data_bytes(width, height, components, bits);
+  if (width < 0 || height < 0)
+    return static_cast<int64_t>(width) * height * glformat_size(format) * (gltype_size(type) / 8);
+  const long bytes = gl_pixel_data_size(width, height, format, type, kTightRows);
+  return bytes < 0 ? INT64_MAX : bytes;
 }
 
 // Pixel data handed to an upload: raises unless `pixels` holds at least `bytes` bytes.
@@ -354,7 +362,7 @@ VALUE gl_ReadPixels(VALUE, VALUE x_value, VALUE y_value, VALUE width_value, VALU
   const GLint x = num2glint(x_value), y = num2glint(y_value);
   const GLsizei width = num2glint(width_value), height = num2glint(height_value);
   const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
-  if (glformat_size(format) == -1 || gltype_size(type) == -1) return Qnil;
+  if (!pixel_format_supported(format, type)) return Qnil;
   VALUE pixels = zeroed_buffer(pixel_image_bytes(width, height, format, type));
   {
     TightRowsGuard tight(true, false);
@@ -374,14 +382,15 @@ VALUE gl_GetTexImage(VALUE, VALUE target_value, VALUE level_value, VALUE format_
   const GLenum target = num2glenum(target_value);
   const GLint level = num2glint(level_value);
   const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
-  if (glformat_size(format) == -1 || gltype_size(type) == -1) return Qnil;
+  if (!pixel_format_supported(format, type)) return Qnil;
   GLint width = 0, height = 0, depth = 1;
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &width);
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &height);
   // Targets beyond OpenGL 1.1's (3D textures, arrays) hold `depth` images one after another.
   const bool layered = target != GL_TEXTURE_1D && target != GL_TEXTURE_2D;
   if (layered) glGetTexLevelParameteriv(target, level, 0x8071 /* TEXTURE_DEPTH */, &depth);
-  const int64_t bytes = pixel_image_bytes(width, height, format, type) * (depth > 1 ? depth : 1);
+  int64_t bytes = pixel_image_bytes(width, height, format, type);
+  if (depth > 1 && bytes != INT64_MAX) bytes *= depth;
   VALUE pixels = zeroed_buffer(bytes);
   {
     TightRowsGuard tight(true, layered);
@@ -399,7 +408,7 @@ VALUE gl_TexImage2D(VALUE, VALUE target, VALUE level, VALUE components, VALUE wi
   const GLint border_int = num2glint(border);
   const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
   if (!NIL_P(pixels) && !RB_TYPE_P(pixels, T_STRING)) raise_type_mismatch(pixels);
-  if (glformat_size(format) == -1 || gltype_size(type) == -1) return Qnil;
+  if (!pixel_format_supported(format, type)) return Qnil;
   if (NIL_P(pixels)) {
     glTexImage2D(target_enum, level_int, components_int, width, height, border_int, format, type,
                  nullptr);
@@ -421,7 +430,7 @@ VALUE gl_TexSubImage2D(VALUE, VALUE target, VALUE level, VALUE xoffset, VALUE yo
   const GLsizei width = num2glint(width_value), height = num2glint(height_value);
   const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
   if (!RB_TYPE_P(pixels, T_STRING)) raise_type_mismatch(pixels);
-  if (glformat_size(format) == -1 || gltype_size(type) == -1) return Qnil;
+  if (!pixel_format_supported(format, type)) return Qnil;
   check_pixel_string(pixels, pixel_image_bytes(width, height, format, type));
   TightRowsGuard tight(false, false);
   glTexSubImage2D(target_enum, level_int, x, y, width, height, format, type, RSTRING_PTR(pixels));

@@ -8,55 +8,6 @@
 
 using namespace gl_bounds;
 
-struct PixelCase {
-  const char *what;
-  int width, height, components, bits;
-  PixelStore store;
-  int64_t bytes;
-};
-
-TEST(GlDataBounds, PixelDataBytesFollowsRowPaddingAndSkips) {
-  const PixelCase cases[] = {
-      {"tight RGBA 2x2", 2, 2, 4, 8, kTightRows, 16},
-      {"tight RGBA float 2x2", 2, 2, 4, 32, kTightRows, 64},
-      {"tight RGB 3x3", 3, 3, 3, 8, kTightRows, 27},
-      // Rows of 9 bytes padded to 12; the last row is not padded.
-      {"RGB 3x3 at alignment 4", 3, 3, 3, 8, {4, 0, 0, 0}, 12 * 2 + 9},
-      {"RGB 3x3 at alignment 8", 3, 3, 3, 8, {8, 0, 0, 0}, 16 * 2 + 9},
-      {"luminance 5x2 at alignment 2", 5, 2, 1, 8, {2, 0, 0, 0}, 6 + 5},
-      {"shorts are padded too", 3, 2, 1, 16, {4, 0, 0, 0}, 8 + 6},
-      {"floats need no padding at alignment 4", 3, 2, 1, 32, {4, 0, 0, 0}, 12 + 12},
-      {"floats are padded at alignment 8", 3, 2, 1, 32, {8, 0, 0, 0}, 16 + 12},
-      {"row length wider than the image", 2, 3, 4, 8, {4, 10, 0, 0}, 40 * 2 + 8},
-      {"skipped pixels and rows", 2, 2, 1, 8, {1, 8, 3, 2}, 2 * 8 + 3 + 8 + 2},
-      {"an empty image", 0, 7, 4, 8, kTightRows, 0},
-      {"one negative side keeps the plain (negative) product", -2, 3, 4, 8, kTightRows, -24},
-      {"two negative sides", -2, -3, 1, 8, kTightRows, 6},
-      // Bitmaps count bits; each row rounds up to whole bytes (and to the alignment).
-      {"bitmap 1x1", 1, 1, 1, 1, kTightRows, 1},
-      {"bitmap 9x2", 9, 2, 1, 1, kTightRows, 4},
-      {"bitmap 17x3 at alignment 4", 17, 3, 1, 1, {4, 0, 0, 0}, 4 * 2 + 3},
-      {"bitmap with skipped pixels mid-byte", 4, 1, 1, 1, {1, 0, 6, 0}, 2},
-      {"bitmap with skipped rows", 8, 2, 1, 1, {1, 0, 0, 3}, 3 + 2},
-      {"unsupported bits", 2, 2, 4, -1, kTightRows, -1},
-      {"unsupported components", 2, 2, -1, 8, kTightRows, -1},
-  };
-  for (const PixelCase &c : cases)
-    EXPECT_EQ(pixel_data_bytes(c.width, c.height, c.components, c.bits, c.store), c.bytes) << c.what;
-}
-
-TEST(GlDataBounds, PixelDataBytesDoesNotOverflow) {
-  EXPECT_EQ(pixel_data_bytes(65536, 65536, 4, 32), int64_t{1} << 36);
-}
-
-TEST(GlDataBounds, RowStride) {
-  EXPECT_EQ(pixel_row_stride(3, 3, 8, 4), 12);
-  EXPECT_EQ(pixel_row_stride(3, 3, 8, 1), 9);
-  EXPECT_EQ(pixel_row_stride(33, 1, 1, 1), 5);
-  EXPECT_EQ(pixel_row_stride(33, 1, 1, 8), 8);
-  EXPECT_EQ(pixel_row_stride(3, 3, 8, 3), 9) << "an alignment OpenGL refuses counts as 1";
-}
-
 TEST(GlDataBounds, ArrayElementBytes) {
   struct Case {
     int size;
