@@ -24,7 +24,8 @@ class GLWindow : public testing::Environment {
     ASSERT_NE(SDL_SetVideoMode(kSize, kSize, 0, SDL_OPENGL), nullptr) << SDL_GetError();
     InitializeGL();
   }
-  void TearDown() override { SDL_Quit(); }
+  // The window stays open until the process ends: SDL_Quit would unload the OpenGL driver,
+  // whose per-process allocations would then be reported as leaks of an unknown module.
 };
 
 testing::Environment *const window = testing::AddGlobalTestEnvironment(new GLWindow);
