@@ -49,8 +49,19 @@ static inline GLushort num2glushort(VALUE v) { return static_cast<GLushort>(num2
 static inline GLbyte num2glbyte(VALUE v) { return static_cast<GLbyte>(num2glint(v) & 0xFF); }
 static inline GLubyte num2glubyte(VALUE v) { return static_cast<GLubyte>(num2glint(v) & 0xFF); }
 static inline GLboolean num2glboolean(VALUE v) { return num2glubyte(v); }
+// Floats that fit the immediate (flonum) encoding are decoded in place, as the interpreter
+// itself does; every other value goes through rb_num2dbl.
 static inline GLdouble num2gldouble(VALUE v) {
   if (RB_FIXNUM_P(v)) return static_cast<GLdouble>(RB_FIX2LONG(v));
+#if USE_FLONUM
+  if (RB_FLONUM_P(v) && v != 0x8000000000000002) {
+    VALUE bits = (2 - (v >> 63)) | (v & ~static_cast<VALUE>(3));
+    bits = (bits >> 3) | (bits << 61);
+    GLdouble d;
+    memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+#endif
   return rb_num2dbl(v);
 }
 static inline GLfloat num2glfloat(VALUE v) { return static_cast<GLfloat>(num2gldouble(v)); }

@@ -112,6 +112,13 @@ const ScalarCase kScalarCases[] = {
     {"double", "1e300", 1e300, nullptr},
     {"double", "2**62", std::ldexp(1.0, 62), nullptr},
     {"double", "false", 0, "TypeError"},
+    {"double", "-2.75", -2.75, nullptr},
+    {"double", "0.0", 0.0, nullptr},
+    {"double", "1.0 / 3", 1.0 / 3, nullptr},
+    {"double", "1e-300", 1e-300, nullptr},
+    {"double", "-1e200", -1e200, nullptr},
+    {"double", "Float::INFINITY", HUGE_VAL, nullptr},
+    {"double", "2r", 2, nullptr},
 };
 
 double convert_scalar(const std::string &type, VALUE v) {
@@ -135,6 +142,23 @@ TEST(GLScalarConversion, ByParameterType) {
     EXPECT_EQ(error, c.error ? c.error : "");
     if (!c.error) EXPECT_EQ(result, c.expected);
   }
+}
+
+// Floats are decoded in place when they are immediates: the result must be the interpreter's
+// own, bit for bit, across the whole range of exponents and signs.
+TEST(GLScalarConversion, FloatDecodingMatchesTheInterpreter) {
+  VALUE floats = rb_eval_string(R"(
+    r = Random.new(7)
+    Array.new(20000) { (r.rand - 0.5) * 2.0 ** r.rand(-1100..1100) } +
+      [0.0, -0.0, 1.0, -1.0, Float::MAX, -Float::MAX, Float::MIN, 2.0 ** -1074, Float::EPSILON,
+       2.0 ** 255, 2.0 ** 256, 2.0 ** -255, 2.0 ** -256, 1.7272337110188889e-77, 1.1579208923731620e+77])");
+  for (long i = 0; i < RARRAY_LEN(floats); ++i) {
+    VALUE v = rb_ary_entry(floats, i);
+    double expected = rb_num2dbl(v), actual = num2gldouble(v);
+    ASSERT_EQ(memcmp(&expected, &actual, sizeof expected), 0) << expected << " decoded as " << actual;
+    ASSERT_EQ(num2glfloat(v), static_cast<float>(expected));
+  }
+  RB_GC_GUARD(floats);
 }
 
 // ---------------------------------------------------------------------------------------

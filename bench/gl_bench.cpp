@@ -1,0 +1,113 @@
+// Cost of a GL binding call from a script loop, against a native no-op module function of the
+// same arity called from the same loop, and against the same OpenGL call made from C.
+// Prints one "name ns_per_call" line per measurement; gl_bench.rb turns them into ratios.
+#include <cstdio>
+#include <ctime>
+
+#include <SDL/SDL.h>
+
+#include "rbogl.h"
+
+static VALUE noop2(VALUE, VALUE, VALUE) { return Qnil; }
+static VALUE noop3(VALUE, VALUE, VALUE, VALUE) { return Qnil; }
+
+static double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+static const long kCalls = 1000000;
+static const int kRounds = 11;
+
+static double c_vertex2f_ns() {
+  volatile GLfloat x = -5.5f, y = -6.5f;  // off screen: only the call and vertex path count
+  double start = now();
+  glBegin(GL_POINTS);
+  for (long i = 0; i < kCalls; ++i) glVertex2f(x, y);
+  glEnd();
+  glFinish();
+  return (now() - start) * 1e9 / kCalls;
+}
+
+static double c_color3ub_ns() {
+  volatile GLubyte r = 255, g = 128, b = 0;
+  double start = now();
+  glBegin(GL_POINTS);
+  for (long i = 0; i < kCalls; ++i) glColor3ub(r, g, b);
+  glEnd();
+  glFinish();
+  return (now() - start) * 1e9 / kCalls;
+}
+
+// The same loop shape for every script measurement; the block is the loop body.
+static const char kScript[] = R"(
+  def per_call_ns(calls)
+    GL.Begin(GL::POINTS)
+    start = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+    yield calls
+    elapsed = Process.clock_gettime(Process::CLOCK_MONOTONIC) - start
+    GL.End
+    GL.Finish
+    elapsed * 1e9 / calls
+  end
+  $script_measures = {
+    'script_vertex2f' => ->(n) { i = 0; while i < n; GL.Vertex2f(-5.5, -6.5); i += 1; end },
+    'script_noop2' => ->(n) { i = 0; while i < n; Bench.noop2(-5.5, -6.5); i += 1; end },
+    'script_color3ub' => ->(n) { i = 0; while i < n; GL.Color3ub(255, 128, 0); i += 1; end },
+    'script_noop3' => ->(n) { i = 0; while i < n; Bench.noop3(255, 128, 0); i += 1; end },
+  }
+)";
+
+int main(int argc, char **argv) {
+  RUBY_INIT_STACK;
+  ruby_sysinit(&argc, &argv);
+  ruby_init();
+  static char program[] = "gl_bench", eval_flag[] = "-e", empty_script[] = "";
+  char *options[] = {program, eval_flag, empty_script};
+  ruby_options(3, options);
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !SDL_SetVideoMode(64, 64, 0, SDL_OPENGL)) {
+    fprintf(stderr, "gl_bench: no OpenGL window: %s\n", SDL_GetError());
+    return 1;
+  }
+  Init_opengl();
+  VALUE bench = rb_define_module("Bench");
+  rb_define_module_function(bench, "noop2", noop2, 2);
+  rb_define_module_function(bench, "noop3", noop3, 3);
+  int state = 0;
+  rb_eval_string_protect(kScript, &state);
+  if (state) {
+    fprintf(stderr, "gl_bench: script setup failed\n");
+    return 1;
+  }
+
+  // Rounds interleave the measurements so that drifts of the shared machine hit all alike;
+  // the best round of each is kept.
+  const char *names[] = {"script_vertex2f", "script_noop2", "script_color3ub", "script_noop3",
+                         "c_vertex2f", "c_color3ub"};
+  double best[6];
+  for (double &b : best) b = 1e30;
+  char code[160];
+  for (int round = 0; round < kRounds; ++round) {
+    for (int m = 0; m < 6; ++m) {
+      double ns;
+      if (m == 4) ns = c_vertex2f_ns();
+      else if (m == 5) ns = c_color3ub_ns();
+      else {
+        snprintf(code, sizeof code, "per_call_ns(%ld, &$script_measures['%s'])", kCalls, names[m]);
+        VALUE result = rb_eval_string_protect(code, &state);
+        if (state) {
+          fprintf(stderr, "gl_bench: %s failed\n", names[m]);
+          return 1;
+        }
+        ns = NUM2DBL(result);
+      }
+      if (ns < best[m]) best[m] = ns;
+    }
+  }
+  for (int m = 0; m < 6; ++m) printf("%s %.2f\n", names[m], best[m]);
+  fflush(stdout);
+  ruby_cleanup(0);
+  return 0;
+}
