@@ -1,5 +1,5 @@
-// Pixel read-back against a real OpenGL context: an SDL window of the test's own, drawn with
-// plain OpenGL calls, read with gl_ReadPixels called directly.
+// The bulk-data functions against a real OpenGL context: an SDL window of the test's own, drawn
+// with plain OpenGL calls, the binding's functions called directly.
 #include <gtest/gtest.h>
 
 #include <SDL/SDL.h>
@@ -22,8 +22,10 @@ class GlWindow : public testing::Environment {
     glOrtho(0, 64, 0, 64, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    Init_opengl();  // the GL module, and the slots registered with the collector
   }
-  void TearDown() override { SDL_Quit(); }
+  // SDL stays up until exit, as in the engine: quitting would unload the GL driver before the
+  // leak check, whose suppressions name the driver's module.
 };
 
 testing::Environment *const window = testing::AddGlobalTestEnvironment(new GlWindow);
@@ -156,6 +158,42 @@ TEST(GlDataPixels, ArgumentsConvertInOrder) {
                 &message),
             "TypeError");
   EXPECT_NE(message.find("String"), std::string::npos) << "the first argument is reported: " << message;
+}
+
+VALUE str(const std::string &bytes) { return rb_str_new(bytes.data(), static_cast<long>(bytes.size())); }
+
+std::string array_element_error(GLint index) {
+  std::string message;
+  glBegin(GL_POINTS);
+  const std::string error = ruby_raise_of([index] { gl_ArrayElement(Qnil, INT2FIX(index)); }, &message);
+  glEnd();
+  return error.empty() ? "" : error + ": " + message;
+}
+
+// Client-array changes made outside the array functions (an array enabled through glEnable, a
+// popped client attribute) reach ArrayElement's check once gl_client_arrays_changed is told.
+TEST(GlDataArrays, ArrayElementChecksStateChangedElsewhereOnceTold) {
+  const float triangle[] = {0, 0, 40, 0, 0, 40};
+  gl_VertexPointer(Qnil, INT2FIX(2), INT2FIX(GL_FLOAT), INT2FIX(0),
+                   str(std::string(reinterpret_cast<const char *>(triangle), sizeof triangle)));
+  gl_EnableClientState(Qnil, INT2FIX(GL_VERTEX_ARRAY));
+  EXPECT_EQ(array_element_error(2), "");
+  EXPECT_EQ(array_element_error(3), "ArgumentError: vertex array too short for index 3");
+
+  glEnable(GL_COLOR_ARRAY);
+  gl_client_arrays_changed();
+  EXPECT_EQ(array_element_error(0), "ArgumentError: color array holds no String");
+  glDisable(GL_COLOR_ARRAY);
+  gl_client_arrays_changed();
+
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  gl_VertexPointer(Qnil, INT2FIX(2), INT2FIX(GL_FLOAT), INT2FIX(0), str(std::string(64, '\0')));
+  glPopClientAttrib();
+  gl_client_arrays_changed();
+  EXPECT_EQ(array_element_error(0), "ArgumentError: vertex array holds no String")
+      << "the restored pointer is into a String the binding no longer holds";
+  gl_DisableClientState(Qnil, INT2FIX(GL_VERTEX_ARRAY));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
