@@ -1,0 +1,188 @@
+// Shared helpers of the PNG unit tests: test data paths, a scratch directory, a vector-backed
+// decode, an independent reference decode (ImageMagick) and a small fixture writer.
+#pragma once
+
+#include <dirent.h>
+#include <algorithm>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <csetjmp>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "png_core.h"
+
+namespace png_test {
+
+inline std::string testdata_dir() {
+  const char *env = std::getenv("NIMBREL_TESTDATA");
+  if (env && *env) return env;
+  return std::string(NIMBREL_SOURCE_DIR) + "/../shared/testdata";
+}
+
+inline std::vector<std::string> png_files_in(const std::string &dir) {
+  std::vector<std::string> files;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *entry = readdir(d)) {
+      std::string name = entry->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+        files.push_back(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Open descriptors of this process: a load or save that leaves a file open changes it.
+inline int open_descriptors() {
+  int count = 0;
+  if (DIR *d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++count;
+    closedir(d);
+  }
+  return count;
+}
+
+// A scratch directory removed with its files at the end of the test.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/nimbrel-png-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~ScratchDir() {
+    for (const std::string &file : files_in()) std::remove(file.c_str());
+    rmdir(path_.c_str());
+  }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+  const std::string &path() const { return path_; }
+
+ private:
+  std::vector<std::string> files_in() const {
+    std::vector<std::string> files;
+    if (DIR *d = opendir(path_.c_str())) {
+      while (dirent *entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") files.push_back(path_ + "/" + name);
+      }
+      closedir(d);
+    }
+    return files;
+  }
+  std::string path_;
+};
+
+inline void write_bytes(const std::string &path, const std::string &bytes) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+inline std::string read_bytes(const std::string &path) {
+  std::string bytes;
+  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+struct Decoded {
+  nb_png::LoadError error;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+inline unsigned char *vector_allocator(void *context, std::size_t bytes) {
+  auto *pixels = static_cast<std::vector<std::uint8_t> *>(context);
+  try {
+    pixels->resize(bytes);
+  } catch (...) {
+    return nullptr;
+  }
+  return pixels->data();
+}
+
+inline Decoded decode(const std::string &path, nb_png::LoadFlags flags) {
+  Decoded result;
+  nb_png::DecodedImage image;
+  result.error = nb_png::load_png(path.c_str(), flags, vector_allocator, &result.pixels, &image);
+  result.width = image.width;
+  result.height = image.height;
+  if (result.error != nb_png::LoadError::none) result.pixels.clear();
+  return result;
+}
+
+// ImageMagick's decode: 8-bit RGBA (high byte of its 16-bit samples), top row first.
+struct Reference {
+  bool ok = false;
+  std::vector<std::uint8_t> rgba;
+};
+
+inline Reference reference_decode(const std::string &path, std::uint32_t width,
+                                  std::uint32_t height) {
+  Reference ref;
+  std::string command = "/usr/bin/convert-im6.q16 '" + path + "' -set colorspace sRGB -endian MSB -depth 16 rgba:- 2>/dev/null";
+  std::FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return ref;
+  std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height * 8);
+  // The interpreter's timer signals can interrupt the reads: retry those.
+  std::size_t got = 0;
+  while (got < samples.size()) {
+    const std::size_t n = std::fread(samples.data() + got, 1, samples.size() - got, pipe);
+    got += n;
+    if (n == 0) {
+      if (!std::ferror(pipe) || errno != EINTR) break;
+      std::clearerr(pipe);
+    }
+  }
+  pclose(pipe);
+  if (got != samples.size()) return ref;
+  ref.rgba.resize(samples.size() / 2);
+  for (std::size_t i = 0; i < ref.rgba.size(); ++i) ref.rgba[i] = samples[2 * i];
+  ref.ok = true;
+  return ref;
+}
+
+// Writes an 8-bit PNG of the given colour type from top-down rows of packed samples.
+inline bool write_fixture(const std::string &path, std::uint32_t width, std::uint32_t height,
+                          int color_type, const std::vector<std::uint8_t> &top_down,
+                          bool interlaced = false) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows(height);
+  const int channels = color_type == PNG_COLOR_TYPE_GRAY         ? 1
+                       : color_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                       : color_type == PNG_COLOR_TYPE_RGB        ? 3
+                                                                 : 4;
+  for (std::uint32_t y = 0; y < height; ++y)
+    rows[y] = const_cast<png_bytep>(top_down.data()) + static_cast<std::size_t>(y) * width * channels;
+  bool ok = false;
+  if (!setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, color_type,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_interlace_handling(png);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace png_test
