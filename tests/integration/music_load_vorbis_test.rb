@@ -87,7 +87,7 @@ class MusicLoadVorbisTest < Minitest::Test
   end
 
   def test_files_it_cannot_decode_raise_io_errors
-    result = Harness.run_game(Harness.game(<<~'RUBY', files: fixture_files('notvorbis.ogg', 'empty.ogg', 'mono44.ogg')))
+    result = Harness.run_game(Harness.game(<<~'RUBY', files: fixture_files('notvorbis.ogg', 'empty.ogg', 'holed.ogg', 'mono44.ogg')))
       require 'json'
       def outcome
         "ok #{yield.class}"
@@ -100,6 +100,7 @@ class MusicLoadVorbisTest < Minitest::Test
         missing: outcome { NB.load_vorbis('missing.ogg') },
         not_vorbis: outcome { NB.load_vorbis('notvorbis.ogg') },
         empty: outcome { NB.load_vorbis('empty.ogg') },
+        holed: outcome { NB.load_vorbis('holed.ogg') },
         not_a_string: outcome { NB.load_vorbis(7) },
         convertible: outcome { NB.load_vorbis(path) },
         no_arguments: outcome { NB.load_vorbis },
@@ -113,6 +114,7 @@ class MusicLoadVorbisTest < Minitest::Test
     assert_equal({ 'missing' => 'IOError: File not found: missing.ogg',
                    'not_vorbis' => 'IOError: Could not read notvorbis.ogg',
                    'empty' => 'IOError: Could not read empty.ogg',
+                   'holed' => 'IOError: Could not read holed.ogg',
                    'not_a_string' => 'TypeError: no implicit conversion of Integer into String',
                    'convertible' => 'ok NB::SoundStruct',
                    'no_arguments' => 'ArgumentError: wrong number of arguments (given 0, expected 1)',

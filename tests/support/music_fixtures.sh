@@ -7,7 +7,7 @@ dir=${1:-${NIMBREL_BUILD_DIR:?set NIMBREL_BUILD_DIR or pass a directory}/music-f
 mkdir -p "$dir"
 exec 9>"$dir/.lock"
 flock 9
-if [ ! -f "$dir/.complete" ]; then
+if [ ! -f "$dir/.complete-2" ]; then
   work=$(mktemp -d "$dir/.work.XXXXXX")
   # name channels rate length(sox) sound
   while read -r name channels rate length sound; do
@@ -27,9 +27,12 @@ LIST
   # Cut at 60 %: well past the headers, in the middle of the audio pages.
   size=$(stat -c %s "$dir/noise44.ogg")
   head -c $((size * 6 / 10)) "$dir/noise44.ogg" > "$dir/truncated.ogg"
+  # Damaged in the middle: the decoder reports a hole there and goes on.
+  cp "$dir/noise44.ogg" "$dir/holed.ogg"
+  printf 'damaged damaged damaged' | dd of="$dir/holed.ogg" bs=1 seek=$((size / 2)) conv=notrunc 2>/dev/null
   : > "$dir/empty.ogg"
   printf 'This is plain text, not an Ogg Vorbis stream.\n' > "$dir/notvorbis.ogg"
   rm -rf "$work"
-  touch "$dir/.complete"
+  touch "$dir/.complete-2"
 fi
 echo "$dir"

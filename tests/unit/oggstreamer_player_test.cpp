@@ -235,6 +235,26 @@ TEST_F(StreamPlayer, AnInterruptionEndsTheRefillOfEveryStreamAndSaysSo) {
   EXPECT_GT(decoded_frames(*music), 4 * kStereoFramesPerFill);
 }
 
+// SDL runs every timer on one thread: a timer that keeps it busy for two seconds starves the
+// refill until the source has used up its four buffers (1.5 s here) and stopped.
+TEST_F(StreamPlayer, AnUnderrunIsReportedAndTheRestartEndsEveryRefill) {
+  StreamPtr stream = open_stream("noise44.ogg", 1);
+  testing::internal::CaptureStdout();
+  ogg_stream_play(stream.get());
+  SDL_AddTimer(10, [](Uint32, void *) -> Uint32 {
+    SDL_Delay(2000);
+    return 0;
+  }, nullptr);
+  bool ended = wait_until([&] { return stream->timer == nullptr; }, 6);
+  sleep_seconds(0.05);
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(out, "All music buffers used up\nOgg stream was interrupted. Stopping music.\n");
+  // Restarted with four fresh buffers and no refill: Draining.
+  EXPECT_EQ(source_state_of(*stream), AL_PLAYING);
+  EXPECT_EQ(source_int(*stream, AL_BUFFERS_QUEUED), 4);
+}
+
 // A timer that ended itself is freed by SDL, which may hand its address to the next timer;
 // stopping the first stream must not remove the second one's timer.
 TEST_F(StreamPlayer, StopAfterTheTimerEndedItselfLeavesOtherStreamsAlone) {
@@ -289,6 +309,20 @@ TEST_F(StreamPlayer, FillsMeetingTheEndOfALoopingPieceGoOutShortOrStartOver) {
     ALint size = 0;
     alGetBufferi(buffer, AL_SIZE, &size);
     EXPECT_EQ(size, 35280);
+  }
+}
+
+TEST_F(StreamPlayer, DecodeErrorsArePrintedAndTheFillGoesOn) {
+  StreamPtr stream = open_stream("holed.ogg", 0);  // damaged about 1.3 s in
+  testing::internal::CaptureStdout();
+  ogg_stream_play(stream.get());  // its four fills cover the first 1.49 s
+  ogg_stream_pause(stream.get());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ogg error: Ogg: Unknown Ogg error.\n");
+  EXPECT_EQ(source_int(*stream, AL_BUFFERS_QUEUED), 4);
+  for (ALuint buffer : stream->buffers) {
+    ALint size = 0;
+    alGetBufferi(buffer, AL_SIZE, &size);
+    EXPECT_EQ(size, 65536);
   }
 }
 
