@@ -312,6 +312,9 @@ const StateCase kStateCases[] = {
     {"GL.Enable(GL::POLYGON_STIPPLE); a = GL.GetDoublev(GL::POLYGON_STIPPLE); GL.Disable(GL::POLYGON_STIPPLE);"
      " [a, GL.GetDoublev(GL::POLYGON_STIPPLE)]",
      "[1.0, 0.0]"},
+    // Lists whose length the driver decides (compressed formats) give their first value; names
+    // OpenGL refuses leave the zeroed result, never stale memory.
+    {"[GL.GetDoublev(0x86A3).class, GL.GetDoublev(0x7FFF), GL.GetError]", "[Float, 0.0, 1280]"},
     {"GL.Material(GL::FRONT, GL::SHININESS, 20); GL.GetMaterial(GL::FRONT, GL::SHININESS)", "[20.0]"},
     {"GL.Materiali(GL::FRONT, GL::SHININESS, 7); GL.GetMaterial(GL::FRONT, GL::SHININESS)", "[7.0]"},
     {"GL.Materialf(GL::BACK, GL::SHININESS, 3); GL.GetMaterial(GL::BACK, GL::SHININESS)", "[3.0]"},
