@@ -411,46 +411,48 @@ TEST_F(GLRender, GenericSettersPickTheVectorOrScalarForm) {
 
 struct ErrorCase {
   const char *call;
-  const char *error;  // "<Class: message>"
+  const char *error_class;
+  const char *message;
 };
 
 const ErrorCase kErrorCases[] = {
-    {"GL.Vertex(5)", "<TypeError: type mismatch:Integer>"},
-    {"GL.Vertex(nil)", "<TypeError: type mismatch:NilClass>"},
-    {"GL.Vertex([1])", "<RuntimeError: glVertex vertex num error!:1>"},
-    {"GL.Vertex([])", "<RuntimeError: glVertex vertex num error!:0>"},
-    {"GL.Vertex([1, 2, 3, 4, 5])", "<RuntimeError: glVertex vertex num error!:5>"},
-    {"GL.Vertex()", "<ArgumentError: wrong number of arguments (given 0, expected 1..4)>"},
-    {"GL.Vertex(1, 2, 3, 4, 5)", "<ArgumentError: wrong number of arguments (given 5, expected 1..4)>"},
-    {"GL.Vertex([1, :y])", "<TypeError: can't convert Symbol into Float>"},
-    {"GL.Normal([0, 0, 1, 0])", "<ArgumentError: array length:4>"},
-    {"GL.Normal(0, 1)", "<ArgumentError: arg length:2>"},
-    {"GL.Normal(1.0)", "<TypeError: type mismatch:Float>"},
-    {"GL.Normal(1, 2, 3, 4)", "<ArgumentError: wrong number of arguments (given 4, expected 1..3)>"},
-    {"GL.Color(1, 0)", "<ArgumentError: arg length:2>"},
-    {"GL.Color([1, 0])", "<ArgumentError: array length:2>"},
-    {"GL.Color([1, 0, 0, 1, 1])", "<ArgumentError: array length:5>"},
-    {"GL.Color('red')", "<TypeError: type mismatch:String>"},
-    {"GL.TexCoord([0.5, 0.5, 0.0, 1.0, 2.0])", "<ArgumentError: array length:5>"},
-    {"GL.TexCoord([0.5])", "<ArgumentError: array length:1>"},
-    {"GL.TexCoord(0.5)", "<TypeError: type mismatch:Float>"},
-    {"GL.RasterPos([1])", "<ArgumentError: array length:1>"},
-    {"GL.RasterPos(:x)", "<TypeError: type mismatch:Symbol>"},
-    {"GL.TexEnv(GL::TEXTURE_ENV, GL::TEXTURE_ENV_COLOR, [1, 1, 1])", "<ArgumentError: array length:3>"},
-    {"GL.Fog(GL::FOG_COLOR, [0.5, 0.5, 0.5])", "<ArgumentError: array length:3>"},
-    {"GL.Fog(GL::FOG_COLOR, [])", "<ArgumentError: array length:0>"},
-    {"GL.ClipPlane(GL::CLIP_PLANE0, 1)", "<TypeError: type mismatch:Integer>"},
-    {"GL.ClipPlane(GL::CLIP_PLANE0, nil)", "<TypeError: type mismatch:NilClass>"},
-    {"GL.Light(GL::LIGHT0, GL::POSITION, 'x')", "<TypeError: no implicit conversion to float from string>"},
-    {"GL.Light(nil, GL::POSITION, [1])", "<TypeError: no implicit conversion from nil to integer>"},
-    {"GL.Material(GL::FRONT, GL::SHININESS, nil)", "<TypeError: no implicit conversion to float from nil>"},
-    {"GL.Color3ub(true, 0, 0)", "<TypeError: no implicit conversion of true into Integer>"},
-    {"GL.Clear(0xFFFFFFFF)", "<RangeError: integer 4294967295 too big to convert to `int'>"},
-    {"GL.Begin", "<ArgumentError: wrong number of arguments (given 0, expected 1)>"},
+    {"GL.Vertex(5)", "TypeError", "type mismatch:Integer"},
+    {"GL.Vertex(nil)", "TypeError", "type mismatch:NilClass"},
+    {"GL.Vertex([1])", "RuntimeError", "glVertex vertex num error!:1"},
+    {"GL.Vertex([])", "RuntimeError", "glVertex vertex num error!:0"},
+    {"GL.Vertex([1, 2, 3, 4, 5])", "RuntimeError", "glVertex vertex num error!:5"},
+    {"GL.Vertex()", "ArgumentError", "wrong number of arguments (given 0, expected 1..4)"},
+    {"GL.Vertex(1, 2, 3, 4, 5)", "ArgumentError", "wrong number of arguments (given 5, expected 1..4)"},
+    {"GL.Vertex([1, :y])", "TypeError", "can't convert Symbol into Float"},
+    {"GL.Normal([0, 0, 1, 0])", "ArgumentError", "array length:4"},
+    {"GL.Normal(0, 1)", "ArgumentError", "arg length:2"},
+    {"GL.Normal(1.0)", "TypeError", "type mismatch:Float"},
+    {"GL.Normal(1, 2, 3, 4)", "ArgumentError", "wrong number of arguments (given 4, expected 1..3)"},
+    {"GL.Color(1, 0)", "ArgumentError", "arg length:2"},
+    {"GL.Color([1, 0])", "ArgumentError", "array length:2"},
+    {"GL.Color([1, 0, 0, 1, 1])", "ArgumentError", "array length:5"},
+    {"GL.Color('red')", "TypeError", "type mismatch:String"},
+    {"GL.TexCoord([0.5, 0.5, 0.0, 1.0, 2.0])", "ArgumentError", "array length:5"},
+    {"GL.TexCoord([0.5])", "ArgumentError", "array length:1"},
+    {"GL.TexCoord(0.5)", "TypeError", "type mismatch:Float"},
+    {"GL.RasterPos([1])", "ArgumentError", "array length:1"},
+    {"GL.RasterPos(:x)", "TypeError", "type mismatch:Symbol"},
+    {"GL.TexEnv(GL::TEXTURE_ENV, GL::TEXTURE_ENV_COLOR, [1, 1, 1])", "ArgumentError", "array length:3"},
+    {"GL.Fog(GL::FOG_COLOR, [0.5, 0.5, 0.5])", "ArgumentError", "array length:3"},
+    {"GL.Fog(GL::FOG_COLOR, [])", "ArgumentError", "array length:0"},
+    {"GL.ClipPlane(GL::CLIP_PLANE0, 1)", "TypeError", "type mismatch:Integer"},
+    {"GL.ClipPlane(GL::CLIP_PLANE0, nil)", "TypeError", "type mismatch:NilClass"},
+    {"GL.Light(GL::LIGHT0, GL::POSITION, 'x')", "TypeError", "no implicit conversion to float from string"},
+    {"GL.Light(nil, GL::POSITION, [1])", "TypeError", "no implicit conversion from nil to integer"},
+    {"GL.Material(GL::FRONT, GL::SHININESS, nil)", "TypeError", "no implicit conversion to float from nil"},
+    {"GL.Color3ub(true, 0, 0)", "TypeError", "no implicit conversion of true into Integer"},
+    {"GL.Clear(0xFFFFFFFF)", "RangeError", "integer 4294967295 too big to convert to `int'"},
+    {"GL.Begin", "ArgumentError", "wrong number of arguments (given 0, expected 1)"},
 };
 
 TEST_F(GLRender, DispatcherAndSetterErrors) {
-  for (const ErrorCase &c : kErrorCases) EXPECT_EQ(run(c.call), c.error) << c.call;
+  for (const ErrorCase &c : kErrorCases)
+    EXPECT_EQ(run(c.call), std::string("<") + c.error_class + ": " + c.message + ">") << c.call;
 }
 
 TEST_F(GLRender, AFailedConversionCallsNothing) {
