@@ -152,6 +152,43 @@ TEST_F(GLRender, TransformsPlaceTheSquare) {
   }
 }
 
+// Each typed variant of the vertex, texture-coordinate and raster-position families, with
+// the components it leaves out taking OpenGL's defaults.
+TEST_F(GLRender, EveryTypedVariantReachesItsOpenGLFunction) {
+  EXPECT_EQ(run(R"(
+    GL.Clear(GL::COLOR_BUFFER_BIT); GL.Color3f(1, 1, 1)
+    variants = %w[2d 2f 2i 3d 3f 3i 4d 4f 4i]
+    variants.each_with_index do |variant, i|
+      extra = [0, 1].first(variant.to_i - 2)
+      GL.Begin(GL::QUADS)
+      [[0, 0], [4, 0], [4, 4], [0, 4]].each { |x, y| GL.send("Vertex#{variant}", 6 * i + x, y, *extra) }
+      GL.End
+    end
+    GL.Finish)"),
+            "nil");
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(pixel(6 * i + 2, 2), (RGB{255, 255, 255})) << "variant " << i;
+    EXPECT_EQ(pixel(6 * i + 5, 2), (RGB{0, 0, 0})) << "variant " << i;
+  }
+  EXPECT_EQ(run(R"(
+    %w[d f i s].flat_map do |type|
+      (1..4).map do |n|
+        GL.send("TexCoord#{n}#{type}", *[1, 2, 3, 4].first(n))
+        GL.GetDoublev(GL::CURRENT_TEXTURE_COORDS)
+      end
+    end.uniq)"),
+            "[[1.0, 0.0, 0.0, 1.0], [1.0, 2.0, 0.0, 1.0], [1.0, 2.0, 3.0, 1.0], [1.0, 2.0, 3.0, 4.0]]");
+  EXPECT_EQ(run(R"(
+    %w[d i].flat_map do |type|
+      (2..4).map do |n|
+        GL.RasterPos2i(0, 0)
+        GL.send("RasterPos#{n}#{type}", *[5, 6, 0, 1].first(n))
+        GL.GetDoublev(GL::CURRENT_RASTER_POSITION)
+      end
+    end.uniq)"),
+            "[[5.0, 6.0, 0.5, 1.0]]");
+}
+
 TEST_F(GLRender, DisplayListsRecordAndReplay) {
   EXPECT_EQ(run(R"(
     $list = GL.GenLists(2)
