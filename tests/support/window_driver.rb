@@ -1,0 +1,86 @@
+# Real X input for engine tests: a private Xvfb display per test process (so that windows of
+# tests running at the same time can't take the pointer or the keyboard), the engine's window
+# found by its process id, xdotool input, and marker files the test games write.
+require 'open3'
+require 'timeout'
+
+module WindowDriver
+  module_function
+
+  # The display name of this process's own X server, started on first use. It must not reset
+  # when its last client leaves: an engine connecting during a reset would find no display.
+  def display
+    @display ||= begin
+      reader, writer = IO.pipe
+      pid = Process.spawn('Xvfb', '-displayfd', writer.fileno.to_s, '-screen', '0', '1280x1024x24',
+                          '-nolisten', 'tcp', '-noreset', writer.fileno => writer, err: File::NULL)
+      writer.close
+      number = Timeout.timeout(30) { reader.gets }
+      raise 'Xvfb did not start' unless number
+      Minitest.after_run { Process.kill('TERM', pid) rescue nil; Process.wait(pid) rescue nil }
+      ":#{number.strip}"
+    end
+  end
+
+  # Environment for Harness.run_in / run_game: the engine on the private display.
+  def env
+    { 'DISPLAY' => display }
+  end
+
+  def xdotool(*args)
+    out, status = Open3.capture2e({ 'DISPLAY' => display }, 'xdotool', *args.map(&:to_s))
+    raise "xdotool #{args.join(' ')} failed: #{out}" unless status.success?
+    out
+  end
+
+  # The top-level window of the engine process +pid+ (waits for it to appear).
+  def window_of(pid, timeout: 30)
+    out, status = Open3.capture2({ 'DISPLAY' => display }, 'timeout', timeout.to_s,
+                                 'xdotool', 'search', '--sync', '--pid', pid.to_s)
+    raise "no window of process #{pid}" unless status.success? && !out.empty?
+    out.split.first
+  end
+
+  def window_name(window)
+    xdotool('getwindowname', window).chomp
+  end
+
+  # Waits until the game has written the marker file +name+ in its directory.
+  def wait_for(dir, name, timeout: 30)
+    path = File.join(dir, name)
+    deadline = Time.now + timeout
+    sleep 0.02 until File.exist?(path) || Time.now > deadline
+    raise "the game never wrote #{name}" unless File.exist?(path)
+  end
+
+  def mark(dir, name)
+    File.write(File.join(dir, name), '')
+  end
+
+  # Script text for test games: marker files, and records printed one per line.
+  GAME_HELPERS = <<~'RUBY'
+    def mark(name) = File.write(name, '')
+    def wait_for(name, limit = 30)
+      deadline = Time.now + limit
+      sleep 0.02 until File.exist?(name) || Time.now > deadline
+    end
+    def show(record) = puts("EVENT #{record.class.name.split('::').last} #{record.to_a.inspect}")
+    def escape?(record) = record.is_a?(NB::Event::KeyboardEvent) && record.pressed && record.key == 27
+    # Prints every record until Escape is pressed (or the time runs out).
+    def pump_until_escape(limit = 30)
+      deadline = Time.now + limit
+      until Time.now > deadline
+        NB::Event.each { |record| escape?(record) ? (return) : show(record) }
+        sleep 0.01
+      end
+    end
+  RUBY
+
+  # The records a game printed with +show+, as [kind, members] pairs.
+  def records(stdout)
+    stdout.lines.grep(/\AEVENT /).map do |line|
+      kind, members = line.chomp.delete_prefix('EVENT ').split(' ', 2)
+      [kind, eval(members)]
+    end
+  end
+end
