@@ -1,6 +1,7 @@
 // Cost of a GL binding call from a script loop, against a native no-op module function of the
 // same arity called from the same loop, and against the same OpenGL call made from C.
-// Prints one "name ns_per_call" line per measurement; gl_bench.rb turns them into ratios.
+// Prints one line per measurement, "name" and the ns per call of each round; gl_bench.rb
+// turns them into ratios.
 #include <cstdio>
 #include <ctime>
 
@@ -83,17 +84,15 @@ int main(int argc, char **argv) {
   }
 
   // Rounds interleave the measurements so that drifts of the shared machine hit all alike;
-  // the best round of each is kept.
+  // every round's figure is printed, for the script to pair and summarise.
   const char *names[] = {"script_vertex2f", "script_noop2", "script_color3ub", "script_noop3",
                          "c_vertex2f", "c_color3ub"};
-  double best[6];
-  for (double &b : best) b = 1e30;
+  double ns[6][kRounds];
   char code[160];
   for (int round = 0; round < kRounds; ++round) {
     for (int m = 0; m < 6; ++m) {
-      double ns;
-      if (m == 4) ns = c_vertex2f_ns();
-      else if (m == 5) ns = c_color3ub_ns();
+      if (m == 4) ns[m][round] = c_vertex2f_ns();
+      else if (m == 5) ns[m][round] = c_color3ub_ns();
       else {
         snprintf(code, sizeof code, "per_call_ns(%ld, &$script_measures['%s'])", kCalls, names[m]);
         VALUE result = rb_eval_string_protect(code, &state);
@@ -101,12 +100,15 @@ int main(int argc, char **argv) {
           fprintf(stderr, "gl_bench: %s failed\n", names[m]);
           return 1;
         }
-        ns = NUM2DBL(result);
+        ns[m][round] = NUM2DBL(result);
       }
-      if (ns < best[m]) best[m] = ns;
     }
   }
-  for (int m = 0; m < 6; ++m) printf("%s %.2f\n", names[m], best[m]);
+  for (int m = 0; m < 6; ++m) {
+    printf("%s", names[m]);
+    for (int round = 0; round < kRounds; ++round) printf(" %.2f", ns[m][round]);
+    printf("\n");
+  }
   fflush(stdout);
   ruby_cleanup(0);
   return 0;

@@ -1,16 +1,23 @@
 # Per-call cost of GL.Vertex2f and GL.Color3ub inside Begin/End from a script loop, set
 # against a native no-op of the same arity (the interpreter's own call cost) and against the
-# same OpenGL call from C. The binding's share is the script call minus the no-op call.
+# same OpenGL call from C. The binding's share is the script call minus the no-op call of the
+# same round; the figures are medians over the interleaved rounds of one run.
 build = ARGV.fetch(0)
 exe = File.join(build, 'bench', 'gl_bench')
 out = IO.popen([exe], &:read)
 abort "gl_bench failed:\n#{out}" unless $?.success?
-ns = out.lines.to_h { |line| name, value = line.split; [name, Float(value)] }
+rounds = out.lines.to_h { |line| name, *values = line.split; [name, values.map { |v| Float(v) }] }
 
-puts 'GL binding call cost (ns per call, best of 11 interleaved rounds of 1,000,000 calls)'
+def median(values)
+  sorted = values.sort
+  (sorted[(sorted.size - 1) / 2] + sorted[sorted.size / 2]) / 2
+end
+
+puts "GL binding call cost (ns per call, medians of #{rounds.first[1].size} interleaved rounds of 1,000,000 calls)"
 [['Vertex2f', 'script_vertex2f', 'script_noop2', 'c_vertex2f'],
  ['Color3ub', 'script_color3ub', 'script_noop3', 'c_color3ub']].each do |name, script, noop, c|
-  share = ns[script] - ns[noop]
+  share = median(rounds[script].zip(rounds[noop]).map { |s, n| s - n })
+  direct = median(rounds[c])
   printf("  GL.%-9s script %6.1f  no-op %6.1f  binding share %6.1f  C gl%s %6.1f  share/C %.2f (target <= 1.5)\n",
-         name, ns[script], ns[noop], share, name, ns[c], share / ns[c])
+         name, median(rounds[script]), median(rounds[noop]), share, name, direct, share / direct)
 end
