@@ -1,3 +1,65 @@
-# The game: runs until it returns.
+# The example game: sprites drawn from a PNG texture through vertex arrays over a cleared
+# screen, with looping music. Escape or closing the window quits; M stops and restarts the
+# music. With NIMBREL_EXAMPLE_AUTOQUIT set it ends by itself after a few seconds.
 puts "Example game: ARGV = #{ARGV.inspect}"
 puts "Example game: library directory #{NB::LIB_DIR}"
+
+KEY_ESCAPE = 27
+KEY_M = 'm'.ord
+AUTOQUIT_FRAMES = ENV['NIMBREL_EXAMPLE_AUTOQUIT'] ? 120 : nil
+
+NB.open_screen(640, 480, :name => 'Nimbrel example', :vbl_sync => true)
+NB.clear_color(0.12, 0.16, 0.28, 1.0)
+
+image = NB::Image.load_png_rgba('data/sprite.png')
+texture = GL.GenTextures(1).first
+GL.BindTexture(GL::TEXTURE_2D, texture)
+GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_MIN_FILTER, GL::LINEAR)
+GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_MAG_FILTER, GL::LINEAR)
+GL.TexImage2D(GL::TEXTURE_2D, 0, GL::RGBA, image.width, image.height, 0, image.format,
+              GL::UNSIGNED_BYTE, image.data)
+GL.Enable(GL::TEXTURE_2D)
+GL.Enable(GL::BLEND)
+GL.BlendFunc(GL::SRC_ALPHA, GL::ONE_MINUS_SRC_ALPHA)
+GL.EnableClientState(GL::VERTEX_ARRAY)
+GL.EnableClientState(GL::TEXTURE_COORD_ARRAY)
+
+random = Random.new(1)
+sprites = Array.new(12) { Sprite.new(random, NB.screen_w, NB.screen_h) }
+# The image's rows are stored bottom-up, as OpenGL expects, so (0, 0) is its bottom left.
+texture_corners = ([0, 0, 1, 0, 1, 1, 0, 1] * sprites.size).pack('f*')
+
+music = NB::Music.new('data/music.ogg', true)
+music.play
+music_on = true
+
+frames = 0
+quit = false
+until quit
+  NB::Event.each do |event|
+    next unless event.is_a?(NB::Event::KeyboardEvent) && event.pressed
+    case event.key
+    when KEY_ESCAPE
+      quit = true
+    when KEY_M
+      music_on ? music.stop : music.play
+      music_on = !music_on
+    end
+  end
+
+  sprites.send_each(:update)
+  vertices = sprites.flat_map(&:corners).pack('f*')
+  NB.clear_screen
+  GL.VertexPointer(2, GL::FLOAT, 0, vertices)
+  GL.TexCoordPointer(2, GL::FLOAT, 0, texture_corners)
+  GL.DrawArrays(GL::QUADS, 0, 4 * sprites.size)
+  NB.swap_buffers
+
+  frames += 1
+  quit = true if AUTOQUIT_FRAMES && frames >= AUTOQUIT_FRAMES
+  sleep(1.0 / 60)
+end
+
+music.stop
+NB.exit
+puts "Example game: bye after #{frames} frames"

@@ -9,3 +9,5 @@ module NB
     MouseButtonEvent = Struct.new(:pressed, :button, :position)
   end
 end
+
+require 'ruby/sprite'
