@@ -116,6 +116,22 @@ class GLModuleTest < Minitest::Test
     ['no OpenGL error left behind', 'GL.GetError', 0],
   ].freeze
 
+  # Before NB.open_screen there is no OpenGL context: calls do nothing, queries give zeros,
+  # and the one query with no text raises, but nothing crashes.
+  def test_calls_before_the_screen_is_open
+    script = <<~RUBY
+      results = [GL.Clear(GL::COLOR_BUFFER_BIT), GL.GetDoublev(GL::VIEWPORT), GL.GetDoublev(GL::MODELVIEW_MATRIX)[3],
+                 GL.IsEnabled(GL::BLEND), GL.GenLists(1), GL.GetPolygonStipple.bytesize, GL.GetMaterial(GL::FRONT, GL::DIFFUSE),
+                 (GL.GetString(GL::VENDOR) rescue $!.class.name)]
+      puts 'RESULTS ' + results.inspect
+    RUBY
+    result = Harness.run_game(Harness.game(script))
+    assert_equal 0, result.status, result.to_s
+    assert_includes result.stdout,
+                    'RESULTS [nil, [0.0, 0.0, 0.0, 0.0], [0.0, 0.0, 0.0, 0.0], 0, 0, 128, [0.0, 0.0, 0.0, 0.0], "ArgumentError"]',
+                    result.to_s
+  end
+
   def test_drawing_state_and_errors_in_the_engine
     script = +<<~RUBY
       NB.open_screen(#{W}, #{H}, depth: 16)
