@@ -281,6 +281,13 @@ const GLdouble *control_points(VALUE points, int64_t n, volatile VALUE *holder) 
 
 void gl_client_arrays_changed() { refresh_known_arrays(); }
 
+void gl_client_cap_changed(GLenum cap) {
+  for (const ArrayKind &kind : kArrays)
+    if (kind.cap == cap) return refresh_known_arrays();
+  for (const ForeignArray &foreign : kForeignArrays)
+    if (foreign.cap == cap) return refresh_known_arrays();
+}
+
 // -------------------------------------------------------------------------------------------------
 // Render mode, feedback and selection
 

@@ -10,9 +10,11 @@ extern VALUE g_Vertex_ptr, g_Normal_ptr, g_Color_ptr, g_Index_ptr, g_TexCoord_pt
 
 // Re-reads OpenGL's client-array state. GL.ArrayElement, which runs between Begin and End where
 // no state can be queried, checks its reads against the state last read; code that changes
-// client arrays outside this file (client attribute pop, enabling an array through glEnable)
-// calls this afterwards.
+// client arrays outside this file calls this afterwards (after glPopClientAttrib), or
+// gl_client_cap_changed after glEnable / glDisable, which re-reads only for array caps (OpenGL
+// drivers such as Mesa accept glEnable(GL_VERTEX_ARRAY)).
 void gl_client_arrays_changed();
+void gl_client_cap_changed(GLenum cap);
 
 VALUE gl_RenderMode(VALUE, VALUE);
 VALUE gl_ReadPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);

@@ -181,10 +181,16 @@ TEST(GlDataArrays, ArrayElementChecksStateChangedElsewhereOnceTold) {
   EXPECT_EQ(array_element_error(3), "ArgumentError: vertex array too short for index 3");
 
   glEnable(GL_COLOR_ARRAY);
-  gl_client_arrays_changed();
+  gl_client_cap_changed(GL_COLOR_ARRAY);
   EXPECT_EQ(array_element_error(0), "ArgumentError: color array holds no String");
   glDisable(GL_COLOR_ARRAY);
-  gl_client_arrays_changed();
+  gl_client_cap_changed(GL_COLOR_ARRAY);
+  glEnable(0x8457);  // fog coordinates: no script function gives them data
+  gl_client_cap_changed(0x8457);
+  EXPECT_EQ(array_element_error(0), "ArgumentError: fog coordinate array holds no String");
+  glDisable(0x8457);
+  gl_client_cap_changed(0x8457);
+  EXPECT_EQ(array_element_error(0), "");
 
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   gl_VertexPointer(Qnil, INT2FIX(2), INT2FIX(GL_FLOAT), INT2FIX(0), str(std::string(64, '\0')));
