@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstdint>
 
+#include <ruby/encoding.h>
+
 #include "gl_bounds.h"
 
 VALUE g_current_sel_buffer = Qnil, g_current_feed_buffer = Qnil;
@@ -291,7 +293,14 @@ void gl_client_cap_changed(GLenum cap) {
 // -------------------------------------------------------------------------------------------------
 // Render mode, feedback and selection
 
-VALUE gl_RenderMode(VALUE, VALUE mode) { return INT2NUM(glRenderMode(num2glenum(mode))); }
+VALUE gl_RenderMode(VALUE, VALUE mode) {
+  const GLint result = glRenderMode(num2glenum(mode));
+  // OpenGL wrote new bytes behind the interpreter's back: drop any character-range knowledge it
+  // cached for the buffers.
+  for (VALUE buffer : {g_current_feed_buffer, g_current_sel_buffer})
+    if (RB_TYPE_P(buffer, T_STRING)) ENC_CODERANGE_CLEAR(buffer);
+  return INT2NUM(result);
+}
 
 VALUE gl_PassThrough(VALUE, VALUE token) {
   glPassThrough(num2glfloat(token));

@@ -29,6 +29,7 @@ class GlDataRenderModesTest < Minitest::Test
 
       def test_values_are_read_with_unpack
         buffer = GL.FeedbackBuffer(64, GL::GL_2D)
+        assert buffer.ascii_only?, 'all zeros (and the interpreter remembers it)'
         GL.RenderMode(GL::FEEDBACK)
         GL.Begin(GL::POINTS)
         GL.Vertex2f(10.5, 20.5)
@@ -37,6 +38,7 @@ class GlDataRenderModesTest < Minitest::Test
         count = GL.RenderMode(GL::RENDER)
         assert_equal 5, count
         assert_equal [GL::POINT_TOKEN, 10.5, 20.5, GL::PASS_THROUGH_TOKEN, 7.0], buffer.unpack('f*')[0, count]
+        refute buffer.ascii_only?, 'what the interpreter remembered about the bytes is forgotten'
       end
 
       def test_overflow_gives_a_negative_count
