@@ -1,6 +1,8 @@
 // The stream player against a real OpenAL device (null back-end) and SDL's timer thread:
 // opening, the state table, the fill and loop rules, the messages, the memory callbacks and
 // the failures that end the process.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -152,9 +154,10 @@ TEST_F(StreamPlayer, RefillKeepsTheQueueFullWhilePlaying) {
   ogg_stream_play(stream.get());
   // One fill is 0.37 s here: after 0.6 s at least one buffer was refilled.
   sleep_seconds(0.6);
+  EXPECT_EQ(source_state_of(*stream), AL_PLAYING);
+  ogg_stream_pause(stream.get());  // no refill half done while the test looks
   EXPECT_GT(decoded_frames(*stream), 4 * kStereoFramesPerFill);
   EXPECT_EQ(source_int(*stream, AL_BUFFERS_QUEUED), 4);
-  EXPECT_EQ(source_state_of(*stream), AL_PLAYING);
 }
 
 // A non-looping piece: the refill ends itself at the end of the data (Draining), the source
@@ -232,6 +235,7 @@ TEST_F(StreamPlayer, AnInterruptionEndsTheRefillOfEveryStreamAndSaysSo) {
   ogg_stream_play(music.get());
   EXPECT_NE(music->timer, nullptr);
   sleep_seconds(0.8);
+  ogg_stream_pause(music.get());
   EXPECT_GT(decoded_frames(*music), 4 * kStereoFramesPerFill);
 }
 
@@ -270,6 +274,7 @@ TEST_F(StreamPlayer, StopAfterTheTimerEndedItselfLeavesOtherStreamsAlone) {
   ogg_stream_stop(first.get());
   EXPECT_NE(second->timer, nullptr);
   sleep_seconds(0.8);
+  ogg_stream_pause(second.get());
   EXPECT_GT(decoded_frames(*second), 4 * kStereoFramesPerFill) << "second stream lost its refill";
 }
 
@@ -288,8 +293,9 @@ TEST_F(StreamPlayer, LoopingPiecesGoOnAcrossTheirEnd) {
     EXPECT_EQ(source_int(*stream, AL_BUFFERS_QUEUED), 4);
     sleep_seconds(c.seconds);
     EXPECT_EQ(source_state_of(*stream), AL_PLAYING);
-    EXPECT_EQ(source_int(*stream, AL_BUFFERS_QUEUED), 4);
     EXPECT_NE(stream->timer, nullptr);
+    ogg_stream_pause(stream.get());  // no refill half done while the test looks
+    EXPECT_EQ(source_int(*stream, AL_BUFFERS_QUEUED), 4);
     ogg_stream_stop(stream.get());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
@@ -430,33 +436,66 @@ TEST_F(StreamPlayer, SeekWithAnUnknownWhenceEndsTheProcess) {
 
 // --- Files that cannot be played end the process --------------------------------------------
 
-TEST_F(StreamPlayer, UnplayableFilesEndTheProcessWithTheirMessages) {
-  std::string directory = music_fixture_dir();  // opens, but cannot be read as a file
-  struct Case {
-    std::string path;
-    std::string output;  // a regular expression for the whole output
-  };
-  const Case cases[] = {
-      {music_fixture("missing.ogg"), "^Could not open Ogg file\\.\n" + kNothingButOpenAL},
-      {directory, "^Could not read Ogg file\\.\n" + kNothingButOpenAL},
-      {music_fixture("empty.ogg"),
-       "^ov_open_callbacks\\(\\) failed " + music_fixture("empty.ogg") + "\nOgg: Not Vorbis data\\.\n" + kNothingButOpenAL},
-      {music_fixture("notvorbis.ogg"), "^ov_open_callbacks\\(\\) failed " +
-                                           music_fixture("notvorbis.ogg") +
-                                           "\nOgg: Not Vorbis data\\.\n" + kNothingButOpenAL},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EXIT(
-        {
-          std::fflush(stdout);
+// Opens the file in a child process that must end with status 1 and exactly this output.
+void expect_open_ends_process(const std::string &path, const std::string &output,
+                              rlim_t address_space = RLIM_INFINITY) {
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
         dup2(2, 1);
-          ogg_stream record;
-          record.open = 0;
-          ogg_stream_open(&record, c.path.c_str(), 0);
-        },
-        testing::ExitedWithCode(1), c.output);
+        if (address_space != RLIM_INFINITY) {
+          rlimit limit;
+          limit.rlim_cur = limit.rlim_max = address_space;
+          setrlimit(RLIMIT_AS, &limit);
+        }
+        ogg_stream record;
+        record.open = 0;
+        ogg_stream_open(&record, path.c_str(), 0);
+      },
+      testing::ExitedWithCode(1), "^" + output + kNothingButOpenAL);
+}
+
+// Sparse: takes no room on disk.
+std::string sparse_file(const std::string &name, off_t size) {
+  std::string path = music_fixture(name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+  return path;
+}
+
+long virtual_memory_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::atol(line.c_str() + 7) * 1024;
+  return -1;
+}
+
+TEST_F(StreamPlayer, UnplayableFilesEndTheProcessWithTheirMessages) {
+  const std::string read_failure = "Could not read Ogg file\\.\n";
+  expect_open_ends_process(music_fixture("missing.ogg"), "Could not open Ogg file\\.\n");
+  // A directory opens but cannot be read as a file.
+  expect_open_ends_process(music_fixture_dir(), read_failure);
+  // Larger than its 32-bit length can say.
+  expect_open_ends_process(sparse_file("huge.ogg", off_t{1} << 31), read_failure);
+  for (const char *name : {"empty.ogg", "notvorbis.ogg"}) {
+    expect_open_ends_process(music_fixture(name), "ov_open_callbacks\\(\\) failed " +
+                                                      music_fixture(name) +
+                                                      "\nOgg: Not Vorbis data\\.\n");
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Memory for the file cannot be had (AddressSanitizer reserves too much address space for
+// this limit to work, so plain builds only).
+TEST_F(StreamPlayer, AFileThatCannotBeAllocatedIsRefused) {
+  long in_use = virtual_memory_bytes();
+  ASSERT_GT(in_use, 0);
+  expect_open_ends_process(sparse_file("large.ogg", off_t{1} << 30), "Could not read Ogg file\\.\n",
+                           static_cast<rlim_t>(in_use) + (rlim_t{256} << 20));
+}
+#endif
 
 }  // namespace
