@@ -4,6 +4,19 @@ require 'fileutils'
 require 'tmpdir'
 
 module Bench
+  # The record classes every game's "ruby/load.rb" defines.
+  LOAD_RB = <<~RUBY
+    module NB
+      Image = Struct.new(:data, :width, :height, :format)
+      SoundStruct = Struct.new(:data, :rate, :format)
+      module Event
+        KeyboardEvent = Struct.new(:pressed, :key, :modifiers)
+        MouseMotionEvent = Struct.new(:position, :motion)
+        MouseButtonEvent = Struct.new(:pressed, :button, :position)
+      end
+    end
+  RUBY
+
   module_function
 
   def build_dir

@@ -9,7 +9,8 @@ runs = Integer(ENV.fetch('BENCH_RUNS', 15))
 Dir.mktmpdir('nimbrel-bench-') do |root|
   # Engine start-up to the first line of "ruby/execute.rb" against `ruby -e` started the same
   # way (gems enabled) printing the same line.
-  small = Bench.write_files(File.join(root, 'small'), 'ruby/load.rb' => '', 'ruby/execute.rb' => "puts 'ready'\n")
+  small = Bench.write_files(File.join(root, 'small'), 'ruby/load.rb' => Bench::LOAD_RB,
+                                                              'ruby/execute.rb' => "puts 'ready'\n")
   engine, bare = Bench.compare(runs, -> { Bench.time_to_ready([nimbrel], chdir: small) },
                                -> { Bench.time_to_ready(['ruby', '-e', "puts 'ready'"]) })
   Bench.report('start-up: engine vs bare interpreter', engine, bare, '<= 1.5x')
@@ -22,7 +23,7 @@ Dir.mktmpdir('nimbrel-bench-') do |root|
   end
   requires = 500.times.map { |i| "require 'lib/script_#{i}'\n" }.join
   game = Bench.write_files(File.join(root, 'game'),
-                           scripts.merge('ruby/load.rb' => '', 'ruby/execute.rb' => requires + "puts 'ready'\n"))
+                           scripts.merge('ruby/load.rb' => Bench::LOAD_RB, 'ruby/execute.rb' => requires + "puts 'ready'\n"))
   shipped = File.join(root, 'shipped')
   FileUtils.mkdir_p(shipped)
   system(pack, game, '-o', File.join(shipped, 'main_logo.png'), out: File::NULL, exception: true)

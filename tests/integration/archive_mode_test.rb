@@ -15,7 +15,7 @@ class ArchiveModeTest < Minitest::Test
 
   def test_archive_scripts_run_without_init_rb_or_directory_line
     table = {
-      'ruby/load.rb' => "puts 'archive load'\n",
+      'ruby/load.rb' => H::SCRIPT_CLASSES + "puts 'archive load'\n",
       'ruby/execute.rb' => "puts DEBUG_MODE.inspect, $code_hash.size, $serialized_hash.inspect, NB::LIB_DIR == Dir.pwd\n"
     }
     r = run_archive(table, files: { 'init.rb' => "puts 'init ran'\n", 'ruby/load.rb' => "puts 'file load'\n" })
@@ -36,7 +36,7 @@ class ArchiveModeTest < Minitest::Test
       require 'lib/raises'
     RUBY
     table = {
-      'ruby/load.rb' => '', 'ruby/execute.rb' => execute,
+      'ruby/load.rb' => H::SCRIPT_CLASSES, 'ruby/execute.rb' => execute,
       'lib/once.rb' => "puts 'once'\n", 'lib/bare' => "puts 'bare'\n",
       'lib/raises.rb' => "\n\nraise 'from archive'\n"
     }
@@ -51,7 +51,7 @@ class ArchiveModeTest < Minitest::Test
 
   def test_payload_of_whole_blocks
     pad = 0
-    pad += 1 until Marshal.dump(table = { 'ruby/load.rb' => '', 'ruby/execute.rb' => "puts 'whole'\n#" + 'x' * pad }).size % 1024 == 0 && pad > 2000
+    pad += 1 until Marshal.dump(table = { 'ruby/load.rb' => H::SCRIPT_CLASSES, 'ruby/execute.rb' => "puts 'whole'\n#" + 'x' * pad }).size % 1024 == 0 && pad > 2000
     r = run_archive(table)
     assert_equal 0, Marshal.dump(table).size % 1024
     assert_equal 0, r.status, r.to_s
@@ -59,7 +59,7 @@ class ArchiveModeTest < Minitest::Test
   end
 
   def test_broken_carriers
-    good = Marshal.dump({ 'ruby/load.rb' => '', 'ruby/execute.rb' => "puts 'ok'\n" })
+    good = Marshal.dump({ 'ruby/load.rb' => H::SCRIPT_CLASSES, 'ruby/execute.rb' => "puts 'ok'\n" })
     logo = "\x89PNG\r\n\x1a\n".b
     cases = [
       ['truncated payload', ->(dir) { H.write_carrier(dir, good[0, good.size / 2]) }, INIT_ERROR, /marshal data too short/],

@@ -9,7 +9,7 @@ class StartupTest < Minitest::Test
   START_ERROR = "Error starting Nimbrel.\n"
 
   def plain_game(execute = "puts 'game'\n")
-    { 'ruby/load.rb' => "puts 'load'\n", 'ruby/execute.rb' => execute }
+    H.game(execute, load_extra: "puts 'load'\n")
   end
 
   # The engine's lines and the scripts' lines arrive through a pipe in the order made.
@@ -44,7 +44,7 @@ class StartupTest < Minitest::Test
   def test_lib_dir_set_by_init_rb_is_kept_and_searched
     files = {
       'init.rb' => "module NB; LIB_DIR = File.expand_path('game'); end\n",
-      'game/ruby/load.rb' => "puts 'load from lib dir'\n",
+      'game/ruby/load.rb' => H::SCRIPT_CLASSES + "puts 'load from lib dir'\n",
       'game/ruby/execute.rb' => "puts NB::LIB_DIR.end_with?('/game'), $:.last == NB::LIB_DIR\n"
     }
     r = H.run_game(files)
