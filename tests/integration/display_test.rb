@@ -38,6 +38,7 @@ class DisplayTest < Minitest::Test
     execute = <<~'RUBY'
       ramp = (0...256).map { |i| i * 257 }.pack('S*')
       puts "gamma before a screen: #{NB.set_gamma(ramp, ramp, ramp)}"
+      p NB.swap_buffers
       NB.open_screen(320, 200)
       puts "gamma: #{NB.set_gamma(ramp, ramp, ramp)}"
       mark 'ready'
@@ -73,6 +74,7 @@ class DisplayTest < Minitest::Test
     game = r.stdout.lines.drop(3).grep_v(/^(Video info:|\t)/).join
     assert_equal <<~OUT, game
       gamma before a screen: true
+      nil
       gamma: false
       first exit
       nil
