@@ -77,6 +77,9 @@ LoadError decode(ReadSession &s, LoadFlags flags, PixelAllocator allocate, void 
   }
 
   if (flags.premultiply && flags.alpha) png_set_read_user_transform_fn(s.png, premultiply);
+  // libpng 1.6 still de-interlaces by itself in png_read_image, but warns on standard error
+  // for every interlaced file unless asked beforehand.
+  png_set_interlace_handling(s.png);
 
   png_read_update_info(s.png, s.info);
   const std::size_t row_bytes = png_get_rowbytes(s.png, s.info);
