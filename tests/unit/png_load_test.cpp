@@ -232,6 +232,51 @@ TEST(PngLoad, MalformedFilesFailCleanlyInEveryLayout) {
   EXPECT_EQ(open_descriptors(), descriptors);
 }
 
+// A small deterministic fuzz: suite files with bytes changed or the end cut off, in every
+// layout. Under the sanitizer build any overrun or leak in the error paths shows here.
+TEST(PngLoad, MutatedFilesNeverOverrunOrLeak) {
+  ScratchDir dir;
+  const std::string mutant = dir.file("mutant.png");
+  const char *sources[] = {"basn0g01.png", "basn2c16.png", "basn3p04.png", "basn4a08.png",
+                           "basn6a08.png", "ftbbn3p08.png", "ftbbn0g02.png"};
+  // Refuse absurd sizes rather than ask the system for them.
+  auto bounded = [](void *context, std::size_t bytes) -> unsigned char * {
+    return bytes > (64u << 20) ? nullptr : vector_allocator(context, bytes);
+  };
+  std::uint32_t seed = 2024;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  const int descriptors = open_descriptors();
+  int decoded = 0, refused = 0;
+  for (const char *source : sources) {
+    const std::string original = read_bytes(suite_dir() + "/" + source);
+    for (int round = 0; round < 120; ++round) {
+      std::string bytes = original;
+      const int changes = 1 + static_cast<int>(next() % 4);
+      for (int c = 0; c < changes; ++c) {
+        const std::size_t at = 8 + next() % (bytes.size() - 8);
+        bytes[at] = static_cast<char>(next());
+      }
+      if (round % 5 == 4) bytes.resize(8 + next() % (bytes.size() - 8));
+      write_bytes(mutant, bytes);
+      for (const Layout &layout : LAYOUTS) {
+        std::vector<std::uint8_t> pixels;
+        nb_png::DecodedImage image;
+        const LoadError error = nb_png::load_png(mutant.c_str(), layout.flags, bounded, &pixels, &image);
+        if (error == LoadError::none) {
+          ++decoded;
+          ASSERT_EQ(pixels.size(), std::size_t{image.width} * image.height * nb_png::layout_channels(layout.flags))
+              << source << " round " << round << " " << layout.name;
+        } else {
+          ++refused;
+        }
+      }
+    }
+  }
+  EXPECT_GT(decoded, 0);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(open_descriptors(), descriptors);
+}
+
 TEST(PngLoad, FailureKindsReleaseEverything) {
   ScratchDir dir;
   const std::string good = read_bytes(suite_dir() + "/basn6a08.png");
