@@ -203,8 +203,10 @@ TEST_F(Capture, AfterTheScreenIsReleasedCaptureRaises) {
       },
       nullptr);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ScratchDir dir;
+  const std::string file = dir.file("late.png");
   EXPECT_EQ(raised_by("NB::Image.get_screen"), "RuntimeError: NB::Image.get_screen: no screen is open.");
-  EXPECT_EQ(raised_by("NB::Image.screen_shot('/tmp/never-written.png')"),
+  EXPECT_EQ(raised_by("NB::Image.screen_shot(" + quoted(file) + ")"),
             "RuntimeError: NB::Image.screen_shot: no screen is open.");
-  EXPECT_TRUE(read_bytes("/tmp/never-written.png").empty());
+  EXPECT_TRUE(png_files_in(dir.path()).empty());
 }
