@@ -1,8 +1,6 @@
 // The screen and display functions as the engine runs them: a game directory whose
 // "ruby/execute.rb" opens a screen is started through Start_Nimbrel, then OpenGL and SDL state
 // is read back directly.
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,39 +10,11 @@
 
 #include "NB_screen.h"
 #include "ruby_eval.h"
-
-namespace fs = std::filesystem;
-
-static const char LOAD_RB[] =
-    "module NB\n"
-    "  Image = Struct.new(:data, :width, :height, :format)\n"
-    "  SoundStruct = Struct.new(:data, :rate, :format)\n"
-    "  module Event\n"
-    "    KeyboardEvent = Struct.new(:pressed, :key, :modifiers)\n"
-    "    MouseMotionEvent = Struct.new(:position, :motion)\n"
-    "    MouseButtonEvent = Struct.new(:pressed, :button, :position)\n"
-    "  end\n"
-    "end\n";
+#include "screen_engine_start.h"
 
 class ScreenEngine : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/nimbrel-screen-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    game_dir_ = pattern;
-    fs::create_directories(game_dir_ / "ruby");
-    std::ofstream(game_dir_ / "ruby" / "load.rb") << LOAD_RB;
-    std::ofstream(game_dir_ / "ruby" / "execute.rb") << "NB.open_screen(64, 48, :depth => 24)\n";
-    fs::current_path(game_dir_);
-    NB_init();
-    int state = 0;
-    rb_protect(Start_Nimbrel, Qnil, &state);
-    if (state) {
-      rb_eval_string_protect("STDERR.puts $!, $!.backtrace", nullptr);
-      rb_set_errinfo(Qnil);
-    }
-    ASSERT_EQ(state, 0);
-  }
+  static void SetUpTestSuite() { game_dir_ = start_engine_with("NB.open_screen(64, 48, :depth => 24)\n"); }
 
   static void TearDownTestSuite() {
     fs::current_path("/");
