@@ -38,23 +38,28 @@ end
 ten = piece(dir, 'noise10', 10)
 five_minutes = piece(dir, 'noise300', 300)
 
-# Timer thread while 8 s of music play, and while nothing plays (SDL 1.2 polls its timer list
-# every millisecond whether or not a timer is registered).
-fields = run(bench, 'cpu', ten, '8').split.each_slice(2).to_h { |k, v| [k, v.to_f] }
-played = fields['seconds']
-player_per_second = fields['playing_cpu'] / played
-idle_per_second = fields['idle_cpu'] / played
+# The timer thread while 8 s of music play; the refill callbacks' own share is measured
+# inside the thread (see music_bench.cpp), apart from SDL's millisecond polling.
+fields = run(bench, 'cpu', five_minutes, '8').split.each_slice(2).to_h { |k, v| [k, v.to_f] }
+whole = fields['playing_cpu'] / fields['seconds']
+idle = fields['idle_cpu'] / fields['seconds']
+refill = fields['callback_cpu'] / fields['refilled_seconds']
+vorbisfile_per_second = fields['decode_cpu'] / fields['audio_seconds']
 
-start = child_cpu
-3.times { run('oggdec', '-Q', '-R', '-o', File::NULL, ten) }
-oggdec_per_second = (child_cpu - start) / 3 / 10.0
+# Best of three: the least disturbed by whatever else the machine is doing.
+oggdec_per_second = Array.new(3) do
+  start = child_cpu
+  run('oggdec', '-Q', '-R', '-o', File::NULL, ten)
+  (child_cpu - start) / 10.0
+end.min
 
 puts 'music: timer-thread CPU per second of 44.1 kHz stereo music played'
-printf("  timer thread %.2f ms/s (of which SDL's idle polling %.2f ms/s), oggdec %.2f ms/s\n",
-       player_per_second * 1000, idle_per_second * 1000, oggdec_per_second * 1000)
-printf("  ratio player / oggdec: %.2f (without SDL's idle polling: %.2f; target <= 1.2)\n",
-       player_per_second / oggdec_per_second,
-       (player_per_second - idle_per_second) / oggdec_per_second)
+printf("  refill callbacks %.2f ms per second of music; oggdec %.2f ms/s; vorbisfile in the " \
+       "bench process %.2f ms/s\n", refill * 1000, oggdec_per_second * 1000, vorbisfile_per_second * 1000)
+printf("  ratio refill / oggdec: %.2f (target <= 1.2)\n", refill / oggdec_per_second)
+printf("  whole timer thread %.2f ms/s, of which SDL 1.2's own millisecond polling (measured " \
+       "with nothing playing) %.2f ms/s; ratio whole thread / oggdec: %.2f\n",
+       whole * 1000, idle * 1000, whole / oggdec_per_second)
 
 fields = run(bench, 'rss', five_minutes, '10').split.each_slice(2).to_h { |k, v| [k, v.to_i] }
 grown = (fields['playing_kib'] - fields['baseline_kib']) * 1024
