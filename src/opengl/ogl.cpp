@@ -32,8 +32,8 @@ GL_COMMAND(ClearIndex) GL_COMMAND(ClearColor) GL_COMMAND(Clear) GL_COMMAND(Index
 GL_COMMAND(ColorMask) GL_COMMAND(AlphaFunc) GL_COMMAND(BlendFunc) GL_COMMAND(LogicOp)
 GL_COMMAND(CullFace) GL_COMMAND(FrontFace) GL_COMMAND(PointSize) GL_COMMAND(LineWidth)
 GL_COMMAND(LineStipple) GL_COMMAND(PolygonMode) GL_COMMAND(PolygonOffset) GL_COMMAND(EdgeFlag)
-GL_COMMAND(Scissor) GL_COMMAND(DrawBuffer) GL_COMMAND(ReadBuffer) GL_COMMAND(Enable)
-GL_COMMAND(Disable) GL_COMMAND(PushAttrib) GL_COMMAND(PopAttrib)
+GL_COMMAND(Scissor) GL_COMMAND(DrawBuffer) GL_COMMAND(ReadBuffer)
+GL_COMMAND(PushAttrib) GL_COMMAND(PopAttrib)
 // Synchronisation, hints, depth and accumulation
 GL_COMMAND(Finish) GL_COMMAND(Flush) GL_COMMAND(Hint) GL_COMMAND(ClearDepth) GL_COMMAND(DepthFunc)
 GL_COMMAND(DepthMask) GL_COMMAND(DepthRange) GL_COMMAND(ClearAccum) GL_COMMAND(Accum)
@@ -75,7 +75,28 @@ GL_COMMAND(TexParameterf) GL_COMMAND(TexParameteri)
 // Fog
 GL_COMMAND(Fogf) GL_COMMAND(Fogi)
 // Client attribute stack
-GL_COMMAND(PushClientAttrib) GL_COMMAND(PopClientAttrib)
+GL_COMMAND(PushClientAttrib)
+
+// Array capabilities can be switched through Enable/Disable and restored by PopClientAttrib
+// behind the pointer functions' back: the bulk-data side re-reads OpenGL's array state then,
+// so that ArrayElement never lets OpenGL read an array no String backs.
+static VALUE gl_Enable(VALUE, VALUE cap) {
+  GLenum c = num2glenum(cap);
+  glEnable(c);
+  gl_client_cap_changed(c);
+  return Qnil;
+}
+static VALUE gl_Disable(VALUE, VALUE cap) {
+  GLenum c = num2glenum(cap);
+  glDisable(c);
+  gl_client_cap_changed(c);
+  return Qnil;
+}
+static VALUE gl_PopClientAttrib(VALUE) {
+  glPopClientAttrib();
+  gl_client_arrays_changed();
+  return Qnil;
+}
 
 // ---------------------------------------------------------------------------------------
 // Variable-arity dispatchers: separate components or one Array of them, always sent through
