@@ -85,6 +85,8 @@ TEST(StreamPlayerStress, OperationsOnManyStreamsRaceTheirRefillsSafely) {
   }
   EXPECT_GT(operations.load(), 100);
   EXPECT_EQ(output.find("AL: "), std::string::npos) << "OpenAL reported an error";
+  // The fixtures decode cleanly: an error means a refill reached a released decoder.
+  EXPECT_EQ(output.find("Ogg error"), std::string::npos) << "a decode error";
   // A callback still waiting for a released stream would show up here (under the sanitizers)
   // as a use after free; give any such run time to happen.
   sleep_seconds(0.1);
