@@ -7,6 +7,7 @@
 
 #include <SDL/SDL.h>
 
+#include "interpreter.h"
 #include "rbogl.h"
 
 static VALUE noop2(VALUE, VALUE, VALUE) { return Qnil; }
@@ -62,11 +63,7 @@ static const char kScript[] = R"(
 
 int main(int argc, char **argv) {
   RUBY_INIT_STACK;
-  ruby_sysinit(&argc, &argv);
-  ruby_init();
-  static char program[] = "gl_bench", eval_flag[] = "-e", empty_script[] = "";
-  char *options[] = {program, eval_flag, empty_script};
-  ruby_options(3, options);
+  nb_start_interpreter(&argc, &argv, "gl_bench");
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || !SDL_SetVideoMode(64, 64, 0, SDL_OPENGL)) {
     fprintf(stderr, "gl_bench: no OpenGL window: %s\n", SDL_GetError());

@@ -4,26 +4,17 @@
 #include <cstdio>
 
 #include "base/NB.h"
+#include "base/interpreter.h"
 #include "opengl/rbogl.h"
 #include "openal/rboal.h"
-
-// Brings the interpreter up as the ruby program does, so that its built-in Ruby-defined
-// methods, the standard library's load path and gems are available to the game.
-static void start_interpreter(int *argc, char ***argv) {
-  ruby_sysinit(argc, argv);
-  ruby_init();
-  static char program[] = "Nimbrel", eval_flag[] = "-e", empty_script[] = "";
-  char *options[] = {program, eval_flag, empty_script};
-  ruby_options(3, options);
-  ruby_script("Nimbrel");
-}
 
 extern "C" int SDL_main(int argc, char **argv) {
   // The engine's lines and the scripts' lines share standard output: write both straight
   // through so that a pipe sees them in the order they were made.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   RUBY_INIT_STACK;
-  start_interpreter(&argc, &argv);
+  nb_start_interpreter(&argc, &argv, "Nimbrel");
+  ruby_script("Nimbrel");
   rb_eval_string("STDOUT.sync = true");
 
   VALUE words = rb_ary_new();

@@ -10,6 +10,7 @@
 
 #include "archive.h"
 #include "default_logo.h"
+#include "interpreter.h"
 
 // After the standard headers: the interpreter's header renames printf-family functions.
 #include <ruby.h>
@@ -75,12 +76,7 @@ int main(int argc, char **argv) {
                 " bytes; it must be at most " + std::to_string(nb_archive::KEY_OFFSET) + " bytes");
 
   RUBY_INIT_STACK;
-  ruby_sysinit(&argc, &argv);
-  ruby_init();
-  // Load the interpreter's built-in Ruby-defined methods (Dir.glob among them).
-  static char program[] = "nimbrel-pack", eval_flag[] = "-e", empty_script[] = "";
-  char *options[] = {program, eval_flag, empty_script};
-  ruby_options(3, options);
+  nb_start_interpreter(&argc, &argv, "nimbrel-pack");
   rb_gv_set("pack_dir", rb_str_new_cstr(game_dir.c_str()));
   int state = 0;
   rb_eval_string_protect(COLLECT_SCRIPTS, &state);

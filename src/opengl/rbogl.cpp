@@ -146,21 +146,7 @@ VALUE allocate_buffer_with_string(int size) {
   return buffer;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <ruby/debug.h>
-#include <sanitizer/asan_interface.h>
-// The interpreter unwinds with a jump AddressSanitizer cannot see, which leaves the skipped
-// native frames' stack (the binding's argument arrays) marked poisoned; clear it before every
-// raise so that later writes there by uninstrumented code are not reported.
-static void unpoison_stack_before_raise(rb_event_flag_t, VALUE, VALUE, ID, VALUE) {
-  __asan_handle_no_return();
-}
-#endif
-
 void Init_opengl() {
-#if defined(__SANITIZE_ADDRESS__)
-  rb_add_event_hook(unpoison_stack_before_raise, RUBY_EVENT_RAISE, Qnil);
-#endif
   InitializeGL();
   InitializeGLU();
 }
