@@ -35,31 +35,37 @@ music_on = true
 
 frames = 0
 quit = false
-until quit
-  NB::Event.each do |event|
-    next unless event.is_a?(NB::Event::KeyboardEvent) && event.pressed
-    case event.key
-    when KEY_ESCAPE
-      quit = true
-    when KEY_M
-      music_on ? music.stop : music.play
-      music_on = !music_on
+begin
+  until quit
+    NB::Event.each do |event|
+      next unless event.is_a?(NB::Event::KeyboardEvent) && event.pressed
+      case event.key
+      when KEY_ESCAPE
+        quit = true
+      when KEY_M
+        music_on ? music.stop : music.play
+        music_on = !music_on
+      end
     end
+
+    sprites.send_each(:update)
+    vertices = sprites.flat_map(&:corners).pack('f*')
+    NB.clear_screen
+    GL.VertexPointer(2, GL::FLOAT, 0, vertices)
+    GL.TexCoordPointer(2, GL::FLOAT, 0, texture_corners)
+    GL.DrawArrays(GL::QUADS, 0, 4 * sprites.size)
+    NB.swap_buffers
+
+    frames += 1
+    quit = true if AUTOQUIT_FRAMES && frames >= AUTOQUIT_FRAMES
+    sleep(1.0 / 60)
   end
-
-  sprites.send_each(:update)
-  vertices = sprites.flat_map(&:corners).pack('f*')
-  NB.clear_screen
-  GL.VertexPointer(2, GL::FLOAT, 0, vertices)
-  GL.TexCoordPointer(2, GL::FLOAT, 0, texture_corners)
-  GL.DrawArrays(GL::QUADS, 0, 4 * sprites.size)
-  NB.swap_buffers
-
-  frames += 1
-  quit = true if AUTOQUIT_FRAMES && frames >= AUTOQUIT_FRAMES
-  sleep(1.0 / 60)
+rescue SystemExit
+  # Closing the window ends the scripts through the interpreter's exit: end the game cleanly.
+  puts
+  puts 'Example game: window closed'
+ensure
+  music.stop
+  NB.exit
 end
-
-music.stop
-NB.exit
 puts "Example game: bye after #{frames} frames"

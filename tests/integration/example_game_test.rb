@@ -1,0 +1,28 @@
+# The example game: it runs by itself under Xvfb, quits on Escape and on a window close.
+require 'harness'
+require 'window_driver'
+
+class ExampleGameTest < Minitest::Test
+  EXAMPLE = File.join(Harness::SOURCE_DIR, 'examples')
+
+  def test_ends_by_itself_when_asked
+    r = Harness.run_in(EXAMPLE, env: { 'NIMBREL_EXAMPLE_AUTOQUIT' => '1' })
+    assert_equal 0, r.status, r.to_s
+    assert_match(/Example game: bye after 120 frames\n\z/, r.stdout)
+    assert_equal '', r.errors
+  end
+
+  def test_escape_and_window_close_end_the_game_cleanly
+    [[:escape, /Example game: bye after \d+ frames\n\z/],
+     [:close, /SDL_QUIT event caught.\nExample game: window closed\nExample game: bye/]].each do |how, expected|
+      r = Harness.run_in(EXAMPLE, env: WindowDriver.env) do |pid|
+        WindowDriver.window_of(pid)
+        sleep 1 # SDL may replace its first window when the game sets the video mode
+        window = WindowDriver.window_of(pid)
+        how == :escape ? WindowDriver.xdotool('key', '--window', window, 'Escape') : Process.kill('TERM', pid)
+      end
+      assert_equal 0, r.status, "#{how}\n#{r}"
+      assert_match expected, r.stdout, how
+    end
+  end
+end
