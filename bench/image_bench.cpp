@@ -1,6 +1,7 @@
 // Plain C libpng baselines for the image benchmark (bench/image_bench.rb):
 //   image_bench make FILE SIZE          writes a SIZE x SIZE RGBA test picture
 //   image_bench decode FILE REPEATS     decodes it the plain way, prints the fastest in ms
+//   image_bench pattern FILE W H        writes the benchmark screen's picture as raw RGB
 //   image_bench shot FILE W H REPEATS   draws the benchmark scene in a W x H OpenGL window,
 //                                       reads it back and writes it as a PNG, prints the fastest
 #include <SDL/SDL.h>
@@ -84,29 +85,53 @@ bool decode_once(const char *path) {
   return ok;
 }
 
-// The benchmark scene; bench/image_bench.rb draws the same one through the GL module.
-void draw_scene(int w, int h) {
+// The benchmark screen's picture, W x H RGB rows: gradients, tiles and a little texture, so
+// that it compresses like a game screen rather than like a flat fill.
+std::vector<png_byte> screen_pattern(int w, int h) {
+  std::vector<png_byte> pixels(static_cast<std::size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int noise = ((x * 7 + y * 13) >> 4) & 3;
+      png_byte *p = &pixels[(static_cast<std::size_t>(y) * w + x) * 3];
+      p[0] = static_cast<png_byte>(x * 255 / w);
+      p[1] = static_cast<png_byte>((y * 255 / h + noise) & 0xff);
+      p[2] = static_cast<png_byte>(((x / 40 + y / 40) % 2) ? 200 : 40 + noise);
+    }
+  }
+  return pixels;
+}
+
+// The benchmark scene: the pattern as a texture on a quad covering the screen, one texel per
+// pixel. bench/image_bench.rb draws the same through the GL module, so both sides capture
+// (and compress) exactly the same pixels.
+void draw_scene(int w, int h, const std::vector<png_byte> &pattern) {
   glViewport(0, 0, w, h);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, w, 0, h, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, pattern.data());
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(1.0f, 1.0f, 1.0f);
   glBegin(GL_QUADS);
-  for (int i = 0; i < 8; ++i) {
-    const float x = static_cast<float>(i * w / 8), y = static_cast<float>(i * h / 10);
-    glColor3f(1.0f, i / 8.0f, 0.0f);
-    glVertex2f(x, y);
-    glColor3f(0.0f, 1.0f, i / 8.0f);
-    glVertex2f(x + w / 4.0f, y);
-    glColor3f(i / 8.0f, 0.0f, 1.0f);
-    glVertex2f(x + w / 4.0f, y + h / 3.0f);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glVertex2f(x, y + h / 3.0f);
-  }
+  glTexCoord2f(0, 0);
+  glVertex2f(0, 0);
+  glTexCoord2f(1, 0);
+  glVertex2f(static_cast<float>(w), 0);
+  glTexCoord2f(1, 1);
+  glVertex2f(static_cast<float>(w), static_cast<float>(h));
+  glTexCoord2f(0, 1);
+  glVertex2f(0, static_cast<float>(h));
   glEnd();
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(1, &texture);
 }
 
 bool shot_once(const char *path, int w, int h) {
@@ -137,6 +162,12 @@ bool shot_once(const char *path, int w, int h) {
 
 int main(int argc, char **argv) {
   if (argc == 4 && !std::strcmp(argv[1], "make")) return make(argv[2], std::atoi(argv[3]));
+  if (argc == 5 && !std::strcmp(argv[1], "pattern")) {
+    const std::vector<png_byte> pattern = screen_pattern(std::atoi(argv[3]), std::atoi(argv[4]));
+    std::FILE *f = std::fopen(argv[2], "wb");
+    if (!f || std::fwrite(pattern.data(), 1, pattern.size(), f) != pattern.size()) return 1;
+    return std::fclose(f) == 0 ? 0 : 1;
+  }
   if (argc == 4 && !std::strcmp(argv[1], "decode")) {
     std::vector<double> times;
     for (int i = 0; i < std::atoi(argv[3]); ++i) {
@@ -154,9 +185,10 @@ int main(int argc, char **argv) {
       return 1;
     }
     SDL_GL_SwapBuffers();
+    const std::vector<png_byte> pattern = screen_pattern(w, h);
     std::vector<double> times;
     for (int i = 0; i < std::atoi(argv[5]); ++i) {
-      draw_scene(w, h);
+      draw_scene(w, h, pattern);
       glFinish();
       const double start = now_ms();
       if (!shot_once(argv[2], w, h)) return 1;
@@ -166,6 +198,6 @@ int main(int argc, char **argv) {
     std::printf("%.3f\n", fastest(times));
     return 0;
   }
-  std::fprintf(stderr, "usage: image_bench make FILE SIZE | decode FILE N | shot FILE W H N\n");
+  std::fprintf(stderr, "usage: image_bench make FILE SIZE | pattern FILE W H | decode FILE N | shot FILE W H N\n");
   return 2;
 }

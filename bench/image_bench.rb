@@ -18,6 +18,9 @@ unless File.exist?(picture)
   File.rename("#{picture}.part", picture)
 end
 
+pattern = File.join(work, 'screen1280x1024.rgb')
+system(baseline, 'pattern', pattern, '1280', '1024', exception: true)
+
 REPEATS = 3
 ROUNDS = 8
 
@@ -41,30 +44,30 @@ GAME = {
       (Process.clock_gettime(Process::CLOCK_MONOTONIC) - start) * 1000
     end
 
-    # The scene image_bench.cpp draws.
-    def draw_scene(w, h)
+    # The scene image_bench.cpp draws: its picture on a screen-sized quad, one texel a pixel.
+    def draw_scene(w, h, pattern)
       GL.Viewport(0, 0, w, h)
       GL.MatrixMode(GL::PROJECTION)
       GL.LoadIdentity()
       GL.Ortho(0, w, 0, h, -1, 1)
       GL.MatrixMode(GL::MODELVIEW)
       GL.LoadIdentity()
-      GL.ClearColor(0.1, 0.2, 0.3, 1.0)
-      GL.Clear(GL::COLOR_BUFFER_BIT)
+      texture = GL.GenTextures(1).first
+      GL.BindTexture(GL::TEXTURE_2D, texture)
+      GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_MIN_FILTER, GL::NEAREST)
+      GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_MAG_FILTER, GL::NEAREST)
+      GL.PixelStorei(GL::UNPACK_ALIGNMENT, 1)
+      GL.TexImage2D(GL::TEXTURE_2D, 0, GL::RGB, w, h, 0, GL::RGB, GL::UNSIGNED_BYTE, pattern)
+      GL.Enable(GL::TEXTURE_2D)
+      GL.Color3f(1.0, 1.0, 1.0)
       GL.Begin(GL::QUADS)
-      8.times do |i|
-        x = (i * w / 8).to_f
-        y = (i * h / 10).to_f
-        GL.Color3f(1.0, i / 8.0, 0.0)
-        GL.Vertex2f(x, y)
-        GL.Color3f(0.0, 1.0, i / 8.0)
-        GL.Vertex2f(x + w / 4.0, y)
-        GL.Color3f(i / 8.0, 0.0, 1.0)
-        GL.Vertex2f(x + w / 4.0, y + h / 3.0)
-        GL.Color3f(1.0, 1.0, 1.0)
-        GL.Vertex2f(x, y + h / 3.0)
+      [[0, 0], [1, 0], [1, 1], [0, 1]].each do |s, t|
+        GL.TexCoord2f(s, t)
+        GL.Vertex2f(s * w, t * h)
       end
       GL.End()
+      GL.Disable(GL::TEXTURE_2D)
+      GL.DeleteTextures([texture])
     end
 
     repeats = Integer(ENV.fetch('BENCH_REPEATS'))
@@ -77,8 +80,9 @@ GAME = {
     when 'shot'
       NB.open_screen(1280, 1024, {})
       NB.swap_buffers
+      pattern = File.binread(ENV.fetch('BENCH_PATTERN'))
       shots = Array.new(repeats) do
-        draw_scene(1280, 1024)
+        draw_scene(1280, 1024, pattern)
         GL.Finish()
         ms { NB::Image.screen_shot('shot.png') }
       end
@@ -102,7 +106,7 @@ def engine_figures(game_dir, env)
 end
 
 load_env = { 'BENCH_MODE' => 'load', 'BENCH_PNG' => picture, 'BENCH_REPEATS' => REPEATS.to_s }
-shot_env = { 'BENCH_MODE' => 'shot', 'BENCH_REPEATS' => REPEATS.to_s }
+shot_env = { 'BENCH_MODE' => 'shot', 'BENCH_PATTERN' => pattern, 'BENCH_REPEATS' => REPEATS.to_s }
 c_decode = []
 c_shot = []
 engine_load = []

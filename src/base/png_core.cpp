@@ -162,6 +162,7 @@ void premultiply_row(unsigned char *row, std::size_t pixels, int channels) {
   if (channels == 4) {
     for (std::size_t i = 0; i < pixels; ++i, row += 4) {
       const unsigned a = row[3];
+      if (a == 255) continue;  // opaque pixels keep their colour: most of a typical sprite
       row[0] = premultiply_channel(row[0], a);
       row[1] = premultiply_channel(row[1], a);
       row[2] = premultiply_channel(row[2], a);
