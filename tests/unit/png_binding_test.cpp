@@ -48,8 +48,8 @@ VALUE eval(const std::string &code) {
 
 std::string quoted(const std::string &text) {
   VALUE s = rb_str_new(text.data(), static_cast<long>(text.size()));
-  VALUE inspected = rb_inspect(s);
-  return std::string(RSTRING_PTR(inspected), RSTRING_LEN(inspected));
+  VALUE literal = rb_inspect(s);
+  return std::string(RSTRING_PTR(literal), RSTRING_LEN(literal));
 }
 
 class ImageBinding : public testing::Test {

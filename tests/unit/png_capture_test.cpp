@@ -29,8 +29,8 @@ std::string raised_by(const std::string &code) {
 }
 
 std::string quoted(const std::string &text) {
-  VALUE inspected = rb_inspect(rb_str_new(text.data(), static_cast<long>(text.size())));
-  return std::string(RSTRING_PTR(inspected), RSTRING_LEN(inspected));
+  VALUE literal = rb_inspect(rb_str_new(text.data(), static_cast<long>(text.size())));
+  return std::string(RSTRING_PTR(literal), RSTRING_LEN(literal));
 }
 
 std::vector<std::uint8_t> get_screen() {
