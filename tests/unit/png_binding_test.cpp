@@ -48,7 +48,7 @@ VALUE eval(const std::string &code) {
 
 std::string quoted(const std::string &text) {
   VALUE s = rb_str_new(text.data(), static_cast<long>(text.size()));
-  VALUE literal = rb_inspect(s);
+  VALUE literal = rb_funcall(s, rb_intern("dump"), 0);
   return std::string(RSTRING_PTR(literal), RSTRING_LEN(literal));
 }
 

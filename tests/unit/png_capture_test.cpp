@@ -29,7 +29,7 @@ std::string raised_by(const std::string &code) {
 }
 
 std::string quoted(const std::string &text) {
-  VALUE literal = rb_inspect(rb_str_new(text.data(), static_cast<long>(text.size())));
+  VALUE literal = rb_funcall(rb_str_new(text.data(), static_cast<long>(text.size())), rb_intern("dump"), 0);
   return std::string(RSTRING_PTR(literal), RSTRING_LEN(literal));
 }
 
