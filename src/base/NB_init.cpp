@@ -51,17 +51,30 @@ static const char LIB_DIR_SETUP[] =
     "NB::LIB_DIR = File.expand_path '.' unless defined?(NB::LIB_DIR) \n"
     "$: << NB::LIB_DIR \n";
 
+static VALUE new_payload_string(VALUE length) { return rb_str_new(nullptr, NUM2LONG(length)); }
+
+// The unscrambled payload, read straight into a new String. The carrier is closed on every
+// path, also when the String can't be made.
+static VALUE read_carrier(std::FILE *carrier) {
+  std::size_t length = nb_archive::payload_length(carrier);
+  int state = 0;
+  VALUE payload = rb_protect(new_payload_string, SIZET2NUM(length), &state);
+  if (state) {
+    std::fclose(carrier);
+    rb_jump_tag(state);
+  }
+  std::size_t count =
+      nb_archive::read_payload(carrier, reinterpret_cast<unsigned char *>(RSTRING_PTR(payload)), length);
+  std::fclose(carrier);
+  rb_str_set_len(payload, static_cast<long>(count));
+  return payload;
+}
+
 VALUE load_init_dot_rb(VALUE) {
   rbnb_mNB = rb_define_module("NB");
   std::FILE *carrier = std::fopen(nb_archive::CARRIER_NAME, "rb");
   if (carrier) {
-    VALUE serialized;
-    {
-      // Scoped: the interpreter's exceptions unwind with longjmp and would skip its destructor.
-      std::string payload = nb_archive::read_payload(carrier);
-      std::fclose(carrier);
-      serialized = rb_str_new(payload.data(), static_cast<long>(payload.size()));
-    }
+    VALUE serialized = read_carrier(carrier);
     rb_gv_set("serialized_hash", serialized);
     rb_eval_string(ARCHIVE_BOOTSTRAP);
   } else {

@@ -6,22 +6,28 @@
 namespace nb_archive {
 
 void scramble(unsigned char *data, std::size_t length, const unsigned char key[KEY_SIZE]) {
-  for (std::size_t i = 0; i < length; ++i) data[i] ^= key[i % KEY_SIZE];
+  // Block by block, so that the inner loop is a plain XOR of two arrays.
+  for (std::size_t start = 0; start < length; start += KEY_SIZE) {
+    std::size_t count = length - start < KEY_SIZE ? length - start : KEY_SIZE;
+    unsigned char *block = data + start;
+    for (std::size_t i = 0; i < count; ++i) block[i] ^= key[i];
+  }
 }
 
-std::string read_payload(std::FILE *carrier) {
-  std::string payload;
-  if (std::fseek(carrier, KEY_OFFSET, SEEK_SET) != 0) return payload;
-  unsigned char key[KEY_SIZE] = {};
-  if (std::fread(key, 1, KEY_SIZE, carrier) < KEY_SIZE) return payload;
-  unsigned char block[KEY_SIZE];
-  for (;;) {
-    std::size_t count = std::fread(block, 1, KEY_SIZE, carrier);
-    if (count == 0) break;
-    scramble(block, count, key);
-    payload.append(reinterpret_cast<const char *>(block), count);
-  }
-  return payload;
+std::size_t payload_length(std::FILE *carrier) {
+  if (std::fseek(carrier, 0, SEEK_END) != 0) return 0;
+  long end = std::ftell(carrier);
+  long start = KEY_OFFSET + static_cast<long>(KEY_SIZE);
+  return end > start ? static_cast<std::size_t>(end - start) : 0;
+}
+
+std::size_t read_payload(std::FILE *carrier, unsigned char *out, std::size_t capacity) {
+  if (std::fseek(carrier, KEY_OFFSET, SEEK_SET) != 0) return 0;
+  unsigned char key[KEY_SIZE];
+  if (std::fread(key, 1, KEY_SIZE, carrier) < KEY_SIZE) return 0;
+  std::size_t length = std::fread(out, 1, capacity, carrier);
+  scramble(out, length, key);
+  return length;
 }
 
 bool write_carrier(std::FILE *out, const std::string &logo, const unsigned char key[KEY_SIZE],

@@ -18,9 +18,14 @@ constexpr std::size_t KEY_SIZE = 1024;
 // Scrambling and unscrambling are the same operation.
 void scramble(unsigned char *data, std::size_t length, const unsigned char key[KEY_SIZE]);
 
-// Reads the key block and the unscrambled payload from an open carrier. A carrier that ends
-// before or inside the key block gives an empty payload (the restore step reports it).
-std::string read_payload(std::FILE *carrier);
+// Length of the payload behind the key block of an open carrier: 0 when the carrier ends
+// before or inside the key block.
+std::size_t payload_length(std::FILE *carrier);
+
+// Reads the key block and then up to `capacity` payload bytes into `out`, unscrambled.
+// Returns the number of payload bytes read (0 for a carrier that ends before or inside the
+// key block, whose empty payload the restore step then reports).
+std::size_t read_payload(std::FILE *carrier, unsigned char *out, std::size_t capacity);
 
 // Writes a complete carrier: logo, zero padding to KEY_OFFSET, key, scrambled payload.
 // Returns false (writing nothing) when the logo does not fit in front of the key block.

@@ -33,6 +33,15 @@ std::FILE *file_with(const std::string &bytes) {
   return file;
 }
 
+// The payload as the engine reads it: sized first, then read into a buffer of that size.
+std::string read_all(std::FILE *file) {
+  std::string payload(nb_archive::payload_length(file), '\0');
+  std::size_t count = nb_archive::read_payload(file, reinterpret_cast<unsigned char *>(payload.data()),
+                                               payload.size());
+  payload.resize(count);
+  return payload;
+}
+
 std::string carrier_bytes(const std::string &logo, const std::string &payload) {
   std::FILE *file = std::tmpfile();
   EXPECT_TRUE(nb_archive::write_carrier(file, logo, test_key().data(), payload));
@@ -68,7 +77,7 @@ TEST(Archive, CarrierLayoutAndRoundTrip) {
     // Zero padding between the logo and the key block.
     EXPECT_EQ(bytes.find_first_not_of('\0', logo.size()), static_cast<std::size_t>(KEY_OFFSET));
     std::FILE *file = file_with(bytes);
-    EXPECT_EQ(nb_archive::read_payload(file), payload) << "payload of " << length << " bytes";
+    EXPECT_EQ(read_all(file), payload) << "payload of " << length << " bytes";
     std::fclose(file);
   }
 }
@@ -79,7 +88,7 @@ TEST(Archive, ShortCarriersGiveAnEmptyPayload) {
                           static_cast<std::size_t>(KEY_OFFSET) + KEY_SIZE / 2,
                           static_cast<std::size_t>(KEY_OFFSET) + KEY_SIZE}) {
     std::FILE *file = file_with(full.substr(0, cut));
-    EXPECT_EQ(nb_archive::read_payload(file), "") << "carrier cut at " << cut;
+    EXPECT_EQ(read_all(file), "") << "carrier cut at " << cut;
     std::fclose(file);
   }
 }
@@ -88,7 +97,7 @@ TEST(Archive, TruncatedPayloadKeepsWhatIsThere) {
   std::string payload = payload_of(3000);
   std::string full = carrier_bytes("\x89PNG\r\n\x1a\n", payload);
   std::FILE *file = file_with(full.substr(0, full.size() - 1000));
-  EXPECT_EQ(nb_archive::read_payload(file), payload.substr(0, 2000));
+  EXPECT_EQ(read_all(file), payload.substr(0, 2000));
   std::fclose(file);
 }
 
