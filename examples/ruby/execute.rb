@@ -1,17 +1,21 @@
 # The example game: sprites drawn from a PNG texture through vertex arrays over a cleared
 # screen, with looping music. Escape or closing the window quits; M stops and restarts the
-# music. With NIMBREL_EXAMPLE_AUTOQUIT set it ends by itself after a few seconds.
+# music, P pauses and resumes it, S saves a screenshot. With NIMBREL_EXAMPLE_AUTOQUIT set it
+# ends by itself after a few seconds.
 puts "Example game: ARGV = #{ARGV.inspect}"
 puts "Example game: library directory #{NB::LIB_DIR}"
 
 KEY_ESCAPE = 27
 KEY_M = 'm'.ord
+KEY_P = 'p'.ord
+KEY_S = 's'.ord
 AUTOQUIT_FRAMES = ENV['NIMBREL_EXAMPLE_AUTOQUIT'] ? 120 : nil
 
 NB.open_screen(640, 480, :name => 'Nimbrel example', :vbl_sync => true)
 NB.clear_color(0.12, 0.16, 0.28, 1.0)
 
-image = NB::Image.load_png_rgba('data/sprite.png')
+# Premultiplied alpha: linear filtering then blends the edge texels without dark fringes.
+image = NB::Image.load_png_rgba_premult('data/sprite.png')
 texture = GL.GenTextures(1).first
 GL.BindTexture(GL::TEXTURE_2D, texture)
 GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_MIN_FILTER, GL::LINEAR)
@@ -20,7 +24,7 @@ GL.TexImage2D(GL::TEXTURE_2D, 0, GL::RGBA, image.width, image.height, 0, image.f
               GL::UNSIGNED_BYTE, image.data)
 GL.Enable(GL::TEXTURE_2D)
 GL.Enable(GL::BLEND)
-GL.BlendFunc(GL::SRC_ALPHA, GL::ONE_MINUS_SRC_ALPHA)
+GL.BlendFunc(GL::ONE, GL::ONE_MINUS_SRC_ALPHA) # the colours already carry their alpha
 GL.EnableClientState(GL::VERTEX_ARRAY)
 GL.EnableClientState(GL::TEXTURE_COORD_ARRAY)
 
@@ -32,9 +36,11 @@ texture_corners = ([0, 0, 1, 0, 1, 1, 0, 1] * sprites.size).pack('f*')
 music = NB::Music.new('data/music.ogg', true)
 music.play
 music_on = true
+music_paused = false
 
 frames = 0
 quit = false
+screenshot = false
 begin
   until quit
     NB::Event.each do |event|
@@ -45,6 +51,14 @@ begin
       when KEY_M
         music_on ? music.stop : music.play
         music_on = !music_on
+        music_paused = false
+      when KEY_P
+        if music_on
+          music_paused ? music.resume : music.pause
+          music_paused = !music_paused
+        end
+      when KEY_S
+        screenshot = true
       end
     end
 
@@ -54,6 +68,12 @@ begin
     GL.VertexPointer(2, GL::FLOAT, 0, vertices)
     GL.TexCoordPointer(2, GL::FLOAT, 0, texture_corners)
     GL.DrawArrays(GL::QUADS, 0, 4 * sprites.size)
+    if screenshot
+      # The back buffer holds this frame until the swap.
+      NB::Image.screen_shot('screenshot.png')
+      puts 'Example game: saved screenshot.png'
+      screenshot = false
+    end
     NB.swap_buffers
 
     frames += 1

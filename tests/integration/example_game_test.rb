@@ -12,6 +12,22 @@ class ExampleGameTest < Minitest::Test
     assert_equal '', r.errors
   end
 
+  def test_keys_save_a_screenshot_and_control_the_music
+    dir = Harness.make_dir
+    FileUtils.cp_r(Dir.glob(File.join(EXAMPLE, '*')), dir)
+    r = Harness.run_in(dir, env: WindowDriver.env) do |pid|
+      WindowDriver.window_of(pid)
+      sleep 1
+      window = WindowDriver.window_of(pid)
+      %w[p p m m s].each { |key| WindowDriver.xdotool('key', '--window', window, key); sleep 0.2 }
+      sleep 0.5
+      WindowDriver.xdotool('key', '--window', window, 'Escape')
+    end
+    assert_equal 0, r.status, r.to_s
+    assert_includes r.stdout, "Example game: saved screenshot.png\n"
+    assert_equal "\x89PNG".b, File.binread(File.join(dir, 'screenshot.png'), 4)
+  end
+
   def test_escape_and_window_close_end_the_game_cleanly
     [[:escape, /Example game: bye after \d+ frames\n\z/],
      [:close, /SDL_QUIT event caught.\nExample game: window closed\nExample game: bye/]].each do |how, expected|
