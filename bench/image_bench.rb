@@ -25,17 +25,7 @@ REPEATS = 3
 ROUNDS = 8
 
 GAME = {
-  'ruby/load.rb' => <<~'RUBY',
-    module NB
-      Image = Struct.new(:data, :width, :height, :format)
-      SoundStruct = Struct.new(:data, :rate, :format)
-      module Event
-        KeyboardEvent = Struct.new(:pressed, :key, :modifiers)
-        MouseMotionEvent = Struct.new(:position, :motion)
-        MouseButtonEvent = Struct.new(:pressed, :button, :position)
-      end
-    end
-  RUBY
+  'ruby/load.rb' => Bench::LOAD_RB,
   'ruby/execute.rb' => <<~'RUBY',
     def ms
       GC.start

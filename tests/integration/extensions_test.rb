@@ -2,6 +2,8 @@
 require 'harness'
 
 class ExtensionsTest < Minitest::Test
+  include Harness::InEngine
+
   IN_ENGINE = <<~'RUBY'
     class Probe
       attr_reader :calls
@@ -101,8 +103,6 @@ class ExtensionsTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    r = Harness.run_game(Harness.in_engine_tests(IN_ENGINE))
-    assert_equal 0, r.status, r.to_s
-    assert_match(/\d+ runs, \d+ assertions, 0 failures, 0 errors/, r.stdout)
+    assert_in_engine_tests_pass(IN_ENGINE)
   end
 end

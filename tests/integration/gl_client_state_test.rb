@@ -3,6 +3,8 @@
 require 'harness'
 
 class GLClientStateTest < Minitest::Test
+  include Harness::InEngine
+
   def test_array_element_after_outside_state_changes
     tests = <<~'RUBY'
       class ArrayElementTest < Minitest::Test
@@ -41,8 +43,6 @@ class GLClientStateTest < Minitest::Test
         end
       end
     RUBY
-    r = Harness.run_game(Harness.in_engine_tests(tests))
-    assert_equal 0, r.status, r.to_s
-    assert_match(/2 runs, \d+ assertions, 0 failures, 0 errors/, r.stdout)
+    assert_match(/^2 runs, /, assert_in_engine_tests_pass(tests).stdout)
   end
 end

@@ -4,6 +4,8 @@
 require 'harness'
 
 class GlDataArraysTest < Minitest::Test
+  include Harness::InEngine
+
   IN_ENGINE = <<~'RUBY'
     NB.open_screen(64, 64, {})
 
@@ -300,8 +302,6 @@ class GlDataArraysTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    r = Harness.run_game(Harness.in_engine_tests(IN_ENGINE))
-    assert_equal 0, r.status, r.to_s
-    assert_match(/\d+ runs, \d+ assertions, 0 failures, 0 errors/, r.stdout)
+    assert_in_engine_tests_pass(IN_ENGINE)
   end
 end

@@ -4,6 +4,8 @@ require 'harness'
 require 'zlib'
 
 class GlDataTexturesTest < Minitest::Test
+  include Harness::InEngine
+
   # A minimal PNG writer (8-bit, no interlace) so the fixtures are made here, rows top-down.
   def self.png(width, height, color_type, rows)
     chunk = lambda do |type, data|
@@ -212,8 +214,6 @@ class GlDataTexturesTest < Minitest::Test
       'grey.png' => self.class.png(3, 3, 4, GREY_ALPHA_ROWS),
     }
     source = "EXPECT = #{expect.inspect}.freeze\n" + IN_ENGINE
-    r = Harness.run_game(Harness.in_engine_tests(source, files: files))
-    assert_equal 0, r.status, r.to_s
-    assert_match(/\d+ runs, \d+ assertions, 0 failures, 0 errors/, r.stdout)
+    assert_in_engine_tests_pass(source, files: files)
   end
 end

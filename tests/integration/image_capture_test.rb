@@ -3,6 +3,8 @@
 require 'harness'
 
 class ImageCaptureTest < Minitest::Test
+  include Harness::InEngine
+
   CONVERT = '/usr/bin/convert-im6.q16'
 
   IN_ENGINE = <<~'RUBY'
@@ -89,9 +91,7 @@ class ImageCaptureTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    r = Harness.run_game(Harness.in_engine_tests(IN_ENGINE))
-    assert_equal 0, r.status, r.to_s
-    assert_match(/\d+ runs, \d+ assertions, 0 failures, 0 errors/, r.stdout)
+    r = assert_in_engine_tests_pass(IN_ENGINE)
 
     # An independent decoder reads the file as an 800 x 600 8-bit RGB PNG, top row first.
     shot = File.join(r.dir, 'shot800.png')

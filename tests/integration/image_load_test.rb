@@ -3,6 +3,8 @@
 require 'harness'
 
 class ImageLoadTest < Minitest::Test
+  include Harness::InEngine
+
   SUITE = File.join(Harness::TESTDATA, 'png', 'suite')
   MALFORMED = File.join(Harness::TESTDATA, 'png', 'malformed')
   CONVERT = '/usr/bin/convert-im6.q16'
@@ -93,8 +95,6 @@ class ImageLoadTest < Minitest::Test
     end
     Dir[File.join(MALFORMED, '*.png')].sort.each { |file| files["malformed/#{File.basename(file)}"] = File.binread(file) }
     assert_operator files.keys.grep(/^malformed/).size, :>=, 32
-    r = Harness.run_game(Harness.in_engine_tests(IN_ENGINE, files: files), timeout: 300)
-    assert_equal 0, r.status, r.to_s
-    assert_match(/\d+ runs, \d+ assertions, 0 failures, 0 errors/, r.stdout)
+    assert_in_engine_tests_pass(IN_ENGINE, files: files, timeout: 300)
   end
 end

@@ -42,6 +42,16 @@ module Harness
     end
   end
 
+  # For test classes: runs minitest classes inside the engine and asserts that all passed.
+  module InEngine
+    def assert_in_engine_tests_pass(test_source, files: {}, load_extra: '', **run_options)
+      r = Harness.run_game(Harness.in_engine_tests(test_source, files: files, load_extra: load_extra), **run_options)
+      assert_equal 0, r.status, r.to_s
+      assert_match(/\d+ runs, \d+ assertions, 0 failures, 0 errors/, r.stdout)
+      r
+    end
+  end
+
   SANITIZER_REPORT = /ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer/
 
   module_function
