@@ -115,28 +115,38 @@ static long array_argument(VALUE arg) {
 // changes the array, and rb_ary_entry answers nil past its end.
 #define AT(ary, i) rb_ary_entry(ary, i)
 
-static VALUE gl_Vertex(int argc, VALUE *argv, VALUE obj) {
+[[noreturn]] static void array_length_error(long len) { rb_raise(rb_eArgError, "array length:%ld", len); }
+[[noreturn]] static void vertex_count_error(long len) {
+  rb_raise(rb_eRuntimeError, "glVertex vertex num error!:%ld", len);
+}
+
+// Two to four components (Vertex, TexCoord, RasterPos): separately or as one Array.
+template <auto Fn2, auto Fn3, auto Fn4, void (*BadArrayLength)(long)>
+static VALUE dispatch_2_to_4(int argc, VALUE *argv, VALUE obj) {
   VALUE a0, a1, a2, a3;
   switch (rb_scan_args(argc, argv, "13", &a0, &a1, &a2, &a3)) {
     case 1:
       switch (long len = array_argument(a0)) {
-        case 2: return gl_Vertex2d(obj, AT(a0, 0), AT(a0, 1));
-        case 3: return gl_Vertex3d(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2));
-        case 4: return gl_Vertex4d(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2), AT(a0, 3));
-        default: rb_raise(rb_eRuntimeError, "glVertex vertex num error!:%ld", len);
+        case 2: return Fn2(obj, AT(a0, 0), AT(a0, 1));
+        case 3: return Fn3(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2));
+        case 4: return Fn4(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2), AT(a0, 3));
+        default: BadArrayLength(len);
       }
-    case 2: return gl_Vertex2d(obj, a0, a1);
-    case 3: return gl_Vertex3d(obj, a0, a1, a2);
-    default: return gl_Vertex4d(obj, a0, a1, a2, a3);
+    case 2: return Fn2(obj, a0, a1);
+    case 3: return Fn3(obj, a0, a1, a2);
+    default: return Fn4(obj, a0, a1, a2, a3);
   }
+}
+
+static VALUE gl_Vertex(int argc, VALUE *argv, VALUE obj) {
+  return dispatch_2_to_4<gl_Vertex2d, gl_Vertex3d, gl_Vertex4d, vertex_count_error>(argc, argv, obj);
 }
 
 static VALUE gl_Normal(int argc, VALUE *argv, VALUE obj) {
   VALUE a0, a1, a2;
   switch (int count = rb_scan_args(argc, argv, "12", &a0, &a1, &a2)) {
     case 1:
-      if (long len = array_argument(a0); len != 3)
-        rb_raise(rb_eArgError, "array length:%ld", len);
+      if (long len = array_argument(a0); len != 3) array_length_error(len);
       return gl_Normal3d(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2));
     case 3: return gl_Normal3d(obj, a0, a1, a2);
     default: rb_raise(rb_eArgError, "arg length:%d", count);
@@ -150,7 +160,7 @@ static VALUE gl_Color(int argc, VALUE *argv, VALUE obj) {
       switch (long len = array_argument(a0)) {
         case 3: return gl_Color3d(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2));
         case 4: return gl_Color4d(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2), AT(a0, 3));
-        default: rb_raise(rb_eArgError, "array length:%ld", len);
+        default: array_length_error(len);
       }
     case 3: return gl_Color3d(obj, a0, a1, a2);
     case 4: return gl_Color4d(obj, a0, a1, a2, a3);
@@ -159,35 +169,12 @@ static VALUE gl_Color(int argc, VALUE *argv, VALUE obj) {
 }
 
 static VALUE gl_TexCoord(int argc, VALUE *argv, VALUE obj) {
-  VALUE a0, a1, a2, a3;
-  switch (rb_scan_args(argc, argv, "13", &a0, &a1, &a2, &a3)) {
-    case 1:
-      switch (long len = array_argument(a0)) {
-        case 2: return gl_TexCoord2d(obj, AT(a0, 0), AT(a0, 1));
-        case 3: return gl_TexCoord3d(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2));
-        case 4: return gl_TexCoord4d(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2), AT(a0, 3));
-        default: rb_raise(rb_eArgError, "array length:%ld", len);
-      }
-    case 2: return gl_TexCoord2d(obj, a0, a1);
-    case 3: return gl_TexCoord3d(obj, a0, a1, a2);
-    default: return gl_TexCoord4d(obj, a0, a1, a2, a3);
-  }
+  return dispatch_2_to_4<gl_TexCoord2d, gl_TexCoord3d, gl_TexCoord4d, array_length_error>(argc, argv, obj);
 }
 
 static VALUE gl_RasterPos(int argc, VALUE *argv, VALUE obj) {
-  VALUE a0, a1, a2, a3;
-  switch (rb_scan_args(argc, argv, "13", &a0, &a1, &a2, &a3)) {
-    case 1:
-      switch (long len = array_argument(a0)) {
-        case 2: return gl_RasterPos2d(obj, AT(a0, 0), AT(a0, 1));
-        case 3: return gl_RasterPos3d(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2));
-        case 4: return gl_RasterPos4d(obj, AT(a0, 0), AT(a0, 1), AT(a0, 2), AT(a0, 3));
-        default: rb_raise(rb_eArgError, "array length:%ld", len);
-      }
-    case 2: return gl_RasterPos2d(obj, a0, a1);
-    case 3: return gl_RasterPos3d(obj, a0, a1, a2);
-    default: return gl_RasterPos4d(obj, a0, a1, a2, a3);
-  }
+  return dispatch_2_to_4<gl_RasterPos2d, gl_RasterPos3d, gl_RasterPos4d, array_length_error>(argc, argv,
+                                                                                           obj);
 }
 
 #undef AT
