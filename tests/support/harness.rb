@@ -10,7 +10,7 @@ module Harness
   BIN = ENV.fetch('NIMBREL_BIN')
   PACK = ENV.fetch('NIMBREL_PACK')
   SOURCE_DIR = ENV.fetch('NIMBREL_SOURCE_DIR')
-  TESTDATA = ENV.fetch('NIMBREL_TESTDATA', File.join(SOURCE_DIR, '..', 'shared', 'testdata'))
+  TESTDATA = ENV.fetch('NIMBREL_TESTDATA', File.join(SOURCE_DIR, 'tests', 'data'))
 
   # Script classes the engine instantiates; "ruby/load.rb" of most test games requires this.
   SCRIPT_CLASSES = <<~RUBY

@@ -23,7 +23,7 @@ namespace png_test {
 inline std::string testdata_dir() {
   const char *env = std::getenv("NIMBREL_TESTDATA");
   if (env && *env) return env;
-  return std::string(NIMBREL_SOURCE_DIR) + "/../shared/testdata";
+  return std::string(NIMBREL_SOURCE_DIR) + "/tests/data";
 }
 
 inline std::vector<std::string> png_files_in(const std::string &dir) {
