@@ -316,9 +316,13 @@ static VALUE gl_GetDoublev(VALUE, VALUE pname_value) {
   GLenum pname = num2glenum(pname_value);
   GLdouble values[32] = {0};
   if (GLint count = variable_length_count(pname); count > 32) {
-    std::vector<GLdouble> many(static_cast<size_t>(count), 0.0);
-    glGetDoublev(pname, many.data());
-    return rb_float_new(many[0]);
+    GLdouble first;
+    {
+      std::vector<GLdouble> many(static_cast<size_t>(count), 0.0);
+      glGetDoublev(pname, many.data());
+      first = many[0];
+    }
+    return rb_float_new(first);
   }
   glGetDoublev(pname, values);
   switch (pname) {

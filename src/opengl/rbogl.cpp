@@ -1,6 +1,5 @@
 #include "rbogl.h"
 
-#include <vector>
 
 template <typename T, typename Convert>
 static int ary2c(VALUE arg, T *cary, int maxlen, Convert convert) {
@@ -22,23 +21,27 @@ int ary2cdbl(VALUE arg, GLdouble *cary, int maxlen) { return ary2c(arg, cary, ma
 // objects only it references) and, once nesting appears, in an identity hash that detects an
 // array reached again from inside itself.
 void mary2ary(VALUE src, VALUE ary) {
+  // Positions live in a script Array too: no native allocation may be pending when a
+  // conversion or the recursion check raises (the interpreter unwinds with longjmp).
   VALUE path = rb_ary_new();
+  VALUE positions = rb_ary_new();
   VALUE on_path = Qnil;
-  std::vector<long> positions;
   VALUE view = rb_Array(src);
   if (view == ary) rb_raise(rb_eArgError, "tried to flatten recursive array");
   rb_ary_push(path, view);
-  positions.push_back(0);
-  while (!positions.empty()) {
-    VALUE current = rb_ary_entry(path, RARRAY_LEN(path) - 1);
-    long &position = positions.back();
+  rb_ary_push(positions, INT2FIX(0));
+  while (RARRAY_LEN(positions) > 0) {
+    long depth = RARRAY_LEN(positions) - 1;
+    VALUE current = rb_ary_entry(path, depth);
+    long position = FIX2LONG(rb_ary_entry(positions, depth));
     if (position >= RARRAY_LEN(current)) {
       if (!NIL_P(on_path)) rb_hash_delete(on_path, current);
       rb_ary_pop(path);
-      positions.pop_back();
+      rb_ary_pop(positions);
       continue;
     }
-    VALUE element = rb_ary_entry(current, position++);
+    rb_ary_store(positions, depth, LONG2FIX(position + 1));
+    VALUE element = rb_ary_entry(current, position);
     if (!RB_TYPE_P(element, T_ARRAY)) {
       rb_ary_push(ary, element);
       continue;
@@ -52,9 +55,10 @@ void mary2ary(VALUE src, VALUE ary) {
       rb_raise(rb_eArgError, "tried to flatten recursive array");
     rb_hash_aset(on_path, element, Qtrue);
     rb_ary_push(path, element);
-    positions.push_back(0);
+    rb_ary_push(positions, INT2FIX(0));
   }
   RB_GC_GUARD(path);
+  RB_GC_GUARD(positions);
   RB_GC_GUARD(on_path);
 }
 
