@@ -5,6 +5,7 @@
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 JOBS := $(shell nproc)
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build build-sanitize run test test-plain bench clean
 
