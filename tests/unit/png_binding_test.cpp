@@ -28,16 +28,6 @@ std::string png_chunk(const char *type, const std::string &data) {
 
 std::string suite(const char *name) { return testdata_dir() + "/png/suite/" + name; }
 
-// Evaluates `code`; returns "Class: message" of the exception raised, or "" when none.
-std::string raised_by(const std::string &code) {
-  int state = 0;
-  rb_eval_string_protect(code.c_str(), &state);
-  if (!state) return "";
-  VALUE error = rb_errinfo();
-  rb_set_errinfo(Qnil);
-  VALUE message = rb_funcall(error, rb_intern("message"), 0);
-  return std::string(rb_obj_classname(error)) + ": " + std::string(RSTRING_PTR(message), RSTRING_LEN(message));
-}
 
 VALUE eval(const std::string &code) {
   VALUE result = Qnil;
@@ -131,7 +121,7 @@ TEST_F(ImageBinding, FailuresRaiseWithExactMessagesAndReleaseEverything) {
        "ArgumentError: string contains null byte"},
   };
   const int descriptors = open_descriptors();
-  for (const auto &c : cases) EXPECT_EQ(raised_by(c.call), c.raised) << c.call;
+  for (const auto &c : cases) EXPECT_EQ(ruby_raised_by(c.call), c.raised) << c.call;
   EXPECT_EQ(open_descriptors(), descriptors);
 }
 
@@ -149,7 +139,7 @@ TEST_F(ImageBinding, ImpossibleSizeRaisesNoMemoryError) {
                         png_chunk("IHDR", std::string("\x00\x0f\x42\x40\x00\x0f\x42\x40\x08\x06\x00\x00\x00", 13)) +
                         png_chunk("IDAT", std::string("\x78\x9c\x00\x00\x00\xff\xff", 7)));
   const int descriptors = open_descriptors();
-  const std::string raised = raised_by("NB::Image.load_png_rgba(" + quoted(file) + ")");
+  const std::string raised = ruby_raised_by("NB::Image.load_png_rgba(" + quoted(file) + ")");
   EXPECT_EQ(raised.rfind("NoMemoryError", 0), 0u) << raised;
   EXPECT_EQ(open_descriptors(), descriptors);
 #endif
@@ -159,8 +149,8 @@ TEST_F(ImageBinding, CaptureBeforeAnyScreenRaises) {
   ASSERT_EQ(NB_SCREEN_W, -1);
   ScratchDir dir;
   const std::string file = dir.file("early.png");
-  EXPECT_EQ(raised_by("NB::Image.get_screen"), "RuntimeError: NB::Image.get_screen: no screen is open.");
-  EXPECT_EQ(raised_by("NB::Image.screen_shot(" + quoted(file) + ")"),
+  EXPECT_EQ(ruby_raised_by("NB::Image.get_screen"), "RuntimeError: NB::Image.get_screen: no screen is open.");
+  EXPECT_EQ(ruby_raised_by("NB::Image.screen_shot(" + quoted(file) + ")"),
             "RuntimeError: NB::Image.screen_shot: no screen is open.");
   EXPECT_TRUE(read_bytes(file).empty());
 }

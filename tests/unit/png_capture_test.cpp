@@ -18,15 +18,6 @@ using namespace png_test;
 
 namespace {
 
-std::string raised_by(const std::string &code) {
-  int state = 0;
-  rb_eval_string_protect(code.c_str(), &state);
-  if (!state) return "";
-  VALUE error = rb_errinfo();
-  rb_set_errinfo(Qnil);
-  VALUE message = rb_funcall(error, rb_intern("message"), 0);
-  return std::string(rb_obj_classname(error)) + ": " + std::string(RSTRING_PTR(message), RSTRING_LEN(message));
-}
 
 std::string quoted(const std::string &text) {
   VALUE literal = rb_funcall(rb_str_new(text.data(), static_cast<long>(text.size())), rb_intern("dump"), 0);
@@ -41,7 +32,7 @@ std::vector<std::uint8_t> get_screen() {
 }
 
 void screen_shot(const std::string &file) {
-  EXPECT_EQ(raised_by("NB::Image.screen_shot(" + quoted(file) + ")"), "") << file;
+  EXPECT_EQ(ruby_raised_by("NB::Image.screen_shot(" + quoted(file) + ")"), "") << file;
 }
 
 std::vector<std::uint8_t> rgb_of(const std::vector<std::uint8_t> &rgba) {
@@ -166,11 +157,11 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
   ScratchDir dir;
   const std::string missing = dir.file("no/such/dir/shot.png");
   const int descriptors = open_descriptors();
-  EXPECT_EQ(raised_by("NB::Image.screen_shot(" + quoted(missing) + ")"),
+  EXPECT_EQ(ruby_raised_by("NB::Image.screen_shot(" + quoted(missing) + ")"),
             "RuntimeError: \"" + missing + "\" could not be opened for writing.");
-  EXPECT_EQ(raised_by("NB::Image.screen_shot(:shot)"), "TypeError: no implicit conversion of Symbol into String");
-  EXPECT_EQ(raised_by("NB::Image.screen_shot(nil)"), "TypeError: no implicit conversion of nil into String");
-  EXPECT_EQ(raised_by("NB::Image.screen_shot('/dev/full')"), "RuntimeError: LibPNG error when saving \"/dev/full\".");
+  EXPECT_EQ(ruby_raised_by("NB::Image.screen_shot(:shot)"), "TypeError: no implicit conversion of Symbol into String");
+  EXPECT_EQ(ruby_raised_by("NB::Image.screen_shot(nil)"), "TypeError: no implicit conversion of nil into String");
+  EXPECT_EQ(ruby_raised_by("NB::Image.screen_shot('/dev/full')"), "RuntimeError: LibPNG error when saving \"/dev/full\".");
   EXPECT_EQ(open_descriptors(), descriptors);
   EXPECT_TRUE(png_files_in(dir.path()).empty());
 }
@@ -205,8 +196,8 @@ TEST_F(Capture, AfterTheScreenIsReleasedCaptureRaises) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   ScratchDir dir;
   const std::string file = dir.file("late.png");
-  EXPECT_EQ(raised_by("NB::Image.get_screen"), "RuntimeError: NB::Image.get_screen: no screen is open.");
-  EXPECT_EQ(raised_by("NB::Image.screen_shot(" + quoted(file) + ")"),
+  EXPECT_EQ(ruby_raised_by("NB::Image.get_screen"), "RuntimeError: NB::Image.get_screen: no screen is open.");
+  EXPECT_EQ(ruby_raised_by("NB::Image.screen_shot(" + quoted(file) + ")"),
             "RuntimeError: NB::Image.screen_shot: no screen is open.");
   EXPECT_TRUE(png_files_in(dir.path()).empty());
 }

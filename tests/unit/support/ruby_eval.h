@@ -41,3 +41,14 @@ std::string ruby_raise_of(F call, std::string *message = nullptr) {
   }
   return rb_obj_classname(error);
 }
+
+// Evaluates Ruby text; returns "Class: message" of the exception raised, or "" when none.
+inline std::string ruby_raised_by(const std::string &code) {
+  int state = 0;
+  rb_eval_string_protect(code.c_str(), &state);
+  if (!state) return "";
+  VALUE error = rb_errinfo();
+  rb_set_errinfo(Qnil);
+  VALUE message = rb_funcall(error, rb_intern("message"), 0);
+  return std::string(rb_obj_classname(error)) + ": " + std::string(RSTRING_PTR(message), RSTRING_LEN(message));
+}
