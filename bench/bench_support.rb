@@ -4,18 +4,8 @@ require 'fileutils'
 require 'tmpdir'
 
 module Bench
-  # The record classes every game's "ruby/load.rb" defines.
-  LOAD_RB = <<~RUBY
-    module NB
-      Image = Struct.new(:data, :width, :height, :format)
-      SoundStruct = Struct.new(:data, :rate, :format)
-      module Event
-        KeyboardEvent = Struct.new(:pressed, :key, :modifiers)
-        MouseMotionEvent = Struct.new(:position, :motion)
-        MouseButtonEvent = Struct.new(:pressed, :button, :position)
-      end
-    end
-  RUBY
+  # The record classes every game's "ruby/load.rb" defines (shared with the test games).
+  LOAD_RB = File.read(File.expand_path('../tests/support/script_classes.rb', __dir__))
 
   module_function
 

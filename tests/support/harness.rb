@@ -12,18 +12,8 @@ module Harness
   SOURCE_DIR = ENV.fetch('NIMBREL_SOURCE_DIR')
   TESTDATA = ENV.fetch('NIMBREL_TESTDATA', File.join(SOURCE_DIR, 'tests', 'data'))
 
-  # Script classes the engine instantiates; "ruby/load.rb" of most test games requires this.
-  SCRIPT_CLASSES = <<~RUBY
-    module NB
-      Image = Struct.new(:data, :width, :height, :format)
-      SoundStruct = Struct.new(:data, :rate, :format)
-      module Event
-        KeyboardEvent = Struct.new(:pressed, :key, :modifiers)
-        MouseMotionEvent = Struct.new(:position, :motion)
-        MouseButtonEvent = Struct.new(:pressed, :button, :position)
-      end
-    end
-  RUBY
+  # Script classes the engine instantiates; "ruby/load.rb" of most test games holds them.
+  SCRIPT_CLASSES = File.read(File.join(__dir__, 'script_classes.rb'))
 
   # A game whose load.rb defines the script classes and whose execute.rb is the given text.
   def self.game(execute, load_extra: '', files: {})
