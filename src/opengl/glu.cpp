@@ -2,6 +2,7 @@
 // tessellator's output delivered to script procedures, and the object-free GLU functions.
 #include "rbogl.h"
 
+#include <cmath>
 #include <tuple>
 
 static VALUE mGLU, cNurbs, cTess, cQuad;
@@ -487,6 +488,10 @@ static VALUE glu_TessVertex(VALUE, VALUE obj, VALUE coords, VALUE data) {
   tessdata *t = idle_tess_of(obj);
   GLdouble location[3] = {0.0, 0.0, 0.0};  // missing coordinates are 0
   ary2cdbl(coords, location, 3);
+  // GLU clamps coordinates that are too large but lets NaN into its sweep, which then fails
+  // on invalid memory.
+  for (GLdouble c : location)
+    if (std::isnan(c)) rb_raise(rb_eArgError, "GLU.TessVertex coordinate is NaN");
   VALUE retained = RARRAY_AREF(t->t_ref, SLOT_VERTEX_DATA);
   if (!RB_TYPE_P(retained, T_ARRAY)) retained = new_array_in(t, SLOT_VERTEX_DATA);
   rb_ary_push(retained, data);

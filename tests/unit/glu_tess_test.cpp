@@ -203,6 +203,23 @@ TEST_F(GLUTess, ShortCoordinatesAreCompletedWithZeros) {
             "[[5.0, 5.0, 0.0], [5.0, 5.0, 2.0]]");
 }
 
+// A coordinate that is not a number would send GLU's sweep through invalid memory: refused,
+// and the polygon goes on without that vertex. (Infinite ones GLU clamps and reports itself.)
+TEST_F(GLUTess, NaNCoordinatesAreRefused) {
+  EXPECT_EQ(run(R"(
+    log = []; errors = []
+    t = logging_tess(log, edge_flag: true)
+    GLU.TessCallback(t, GLU::TESS_ERROR, proc { |e| errors << e })
+    GLU.TessBeginPolygon(t, nil); GLU.TessBeginContour(t)
+    refused = [[Float::NAN, 0, 0], [0, 0, Float::NAN], [0, Float::NAN]].map do |p|
+      GLU.TessVertex(t, p, :nan) rescue $!.message
+    end
+    [[0, 0, 0], [10, 0, 0], [0, 10, 0]].each_with_index { |p, i| GLU.TessVertex(t, p, i) }
+    GLU.TessEndContour(t); GLU.TessEndPolygon(t)
+    [refused.uniq, errors.uniq, vertices(log).include?(:nan), vertices(log).include?(0)])"),
+            "[[\"GLU.TessVertex coordinate is NaN\"], [], false, true]");
+}
+
 TEST_F(GLUTess, PropertiesAndNormal) {
   EXPECT_EQ(run(R"(
     t = GLU.NewTess
