@@ -117,7 +117,8 @@ static Record *live_record(VALUE obj, const rb_data_type_t *type, const char *de
 }
 
 static nurbsdata *nurbs_of(VALUE obj) {
-  return live_record<nurbsdata, &nurbsdata::nobj>(obj, &nurbs_type, "Nurbs Object already deleted!");
+  return live_record<nurbsdata, &nurbsdata::nobj>(obj, &nurbs_type,
+                                                  "Nurbs Object already deleted!");
 }
 static quaddata *quad_of(VALUE obj) {
   return live_record<quaddata, &quaddata::qobj>(obj, &quad_type, "Quadric Object already deleted!");
@@ -327,7 +328,8 @@ static void t_combine(GLdouble coords[3], void *vertex_data[4], GLfloat weight[4
   args[0] = rb_ary_new_from_args(3, rb_float_new(coords[0]), rb_float_new(coords[1]),
                                  rb_float_new(coords[2]));
   args[1] = rb_ary_new_capa(4);
-  for (int i = 0; i < 4; ++i) rb_ary_push(args[1], vertex_data[i] ? data_value(vertex_data[i]) : Qfalse);
+  for (int i = 0; i < 4; ++i)
+    rb_ary_push(args[1], vertex_data[i] ? data_value(vertex_data[i]) : Qfalse);
   args[2] = rb_ary_new_capa(4);
   for (int i = 0; i < 4; ++i) rb_ary_push(args[2], rb_float_new(weight[i]));
   VALUE result = deliver(polygon, SLOT_COMBINE, SLOT_COMBINE_DATA, 3, args);
@@ -362,7 +364,8 @@ static VALUE glu_TessCallback(VALUE, VALUE obj, VALUE which, VALUE proc) {
     rb_raise(rb_eTypeError, "GLU.TessCallback needs Proc Object:%s", rb_obj_classname(proc));
   if (type < GLU_TESS_BEGIN || type > GLU_TESS_COMBINE_DATA) return Qnil;
   bool data_form = type >= GLU_TESS_BEGIN_DATA;
-  const CallbackKind &kind = kCallbackKinds[type - (data_form ? GLU_TESS_BEGIN_DATA : GLU_TESS_BEGIN)];
+  const CallbackKind &kind =
+      kCallbackKinds[type - (data_form ? GLU_TESS_BEGIN_DATA : GLU_TESS_BEGIN)];
   rb_ary_store(t->t_ref, data_form ? kind.data_slot : kind.plain_slot, proc);
   // GLU needs the native callback while either form has a procedure. Registering an edge-flag
   // or combine callback changes how GLU tessellates, so neither is left registered for nothing.
@@ -376,12 +379,6 @@ static VALUE glu_TessCallback(VALUE, VALUE obj, VALUE which, VALUE proc) {
 // Polygons. GLU runs the callbacks inside these calls; what a procedure raised there is
 // raised once GLU has returned and the binding's own state is consistent again.
 
-template <typename Call> static void run_tess(tessdata *t, Call call) {
-  t->running = true;
-  call(t->tobj);
-  t->running = false;
-}
-
 static void raise_failure(tessdata *t) {
   if (!t->failed_state) return;
   int state = t->failed_state;
@@ -390,6 +387,22 @@ static void raise_failure(tessdata *t) {
   t->failure = Qnil;
   if (is_exception(failure)) rb_exc_raise(failure);
   rb_jump_tag(state);
+}
+
+struct Nothing {
+  void operator()() const {}
+};
+
+// Runs a GLU call on the tessellator; `settle` then brings the binding's own state up to date
+// before whatever a procedure raised during the call is raised again.
+template <typename Call, typename Settle = Nothing>
+static VALUE run_tess(tessdata *t, Call call, Settle settle = Settle()) {
+  t->running = true;
+  call(t->tobj);
+  t->running = false;
+  settle();
+  raise_failure(t);
+  return Qnil;
 }
 
 static VALUE new_array_in(tessdata *t, int slot) {
@@ -427,59 +440,41 @@ static VALUE glu_TessBeginPolygon(VALUE, VALUE obj, VALUE data) {
   tessdata *t = idle_tess_of(obj);
   rb_ary_store(t->t_ref, SLOT_POLYGON_DATA, data);
   open_polygon(obj, t, false);
-  run_tess(t, [t](GLUtesselator *tobj) { gluTessBeginPolygon(tobj, t); });
-  raise_failure(t);
-  return Qnil;
+  return run_tess(t, [t](GLUtesselator *tobj) { gluTessBeginPolygon(tobj, t); });
 }
 
 static VALUE glu_BeginPolygon(VALUE, VALUE obj) {
   tessdata *t = idle_tess_of(obj);
   open_polygon(obj, t, true);
   // gluBeginPolygon with the record as polygon data.
-  run_tess(t, [t](GLUtesselator *tobj) {
+  return run_tess(t, [t](GLUtesselator *tobj) {
     gluTessBeginPolygon(tobj, t);
     gluTessBeginContour(tobj);
   });
-  raise_failure(t);
-  return Qnil;
 }
 
 static VALUE glu_TessEndPolygon(VALUE, VALUE obj) {
   tessdata *t = idle_tess_of(obj);
-  run_tess(t, gluTessEndPolygon);
-  close_polygon(obj, t, false);
-  raise_failure(t);
-  return Qnil;
+  return run_tess(t, gluTessEndPolygon, [obj, t] { close_polygon(obj, t, false); });
 }
 
 static VALUE glu_EndPolygon(VALUE, VALUE obj) {
   tessdata *t = idle_tess_of(obj);
-  run_tess(t, gluEndPolygon);
-  close_polygon(obj, t, true);
-  raise_failure(t);
-  return Qnil;
+  return run_tess(t, gluEndPolygon, [obj, t] { close_polygon(obj, t, true); });
 }
 
 static VALUE glu_TessBeginContour(VALUE, VALUE obj) {
-  tessdata *t = idle_tess_of(obj);
-  run_tess(t, gluTessBeginContour);
-  raise_failure(t);
-  return Qnil;
+  return run_tess(idle_tess_of(obj), gluTessBeginContour);
 }
 
 static VALUE glu_TessEndContour(VALUE, VALUE obj) {
-  tessdata *t = idle_tess_of(obj);
-  run_tess(t, gluTessEndContour);
-  raise_failure(t);
-  return Qnil;
+  return run_tess(idle_tess_of(obj), gluTessEndContour);
 }
 
 static VALUE glu_NextContour(VALUE, VALUE obj, VALUE type) {
   tessdata *t = idle_tess_of(obj);
   GLenum contour = num2glenum(type);
-  run_tess(t, [contour](GLUtesselator *tobj) { gluNextContour(tobj, contour); });
-  raise_failure(t);
-  return Qnil;
+  return run_tess(t, [contour](GLUtesselator *tobj) { gluNextContour(tobj, contour); });
 }
 
 // Outside an open polygon GLU opens one of its own (and reports that to an error callback
@@ -495,11 +490,9 @@ static VALUE glu_TessVertex(VALUE, VALUE obj, VALUE coords, VALUE data) {
   VALUE retained = RARRAY_AREF(t->t_ref, SLOT_VERTEX_DATA);
   if (!RB_TYPE_P(retained, T_ARRAY)) retained = new_array_in(t, SLOT_VERTEX_DATA);
   rb_ary_push(retained, data);
-  run_tess(t, [&location, data](GLUtesselator *tobj) {
+  return run_tess(t, [&location, data](GLUtesselator *tobj) {
     gluTessVertex(tobj, location, reinterpret_cast<void *>(data));
   });
-  raise_failure(t);
-  return Qnil;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -551,7 +544,9 @@ static VALUE project(const char *name, int argc, VALUE *argv) {
   return rb_ary_new_from_args(3, rb_float_new(out[0]), rb_float_new(out[1]), rb_float_new(out[2]));
 }
 
-static VALUE glu_Project(int argc, VALUE *argv, VALUE) { return project<gluProject>("Project", argc, argv); }
+static VALUE glu_Project(int argc, VALUE *argv, VALUE) {
+  return project<gluProject>("Project", argc, argv);
+}
 static VALUE glu_UnProject(int argc, VALUE *argv, VALUE) {
   return project<gluUnProject>("UnProject", argc, argv);
 }
@@ -565,7 +560,8 @@ static VALUE glu_Build2DMipmaps(VALUE, VALUE target, VALUE components, VALUE wid
   GLint c = num2glint(components);
   GLint w = num2glint(width), h = num2glint(height);
   GLenum f = num2glenum(format), ty = num2glenum(type);
-  if (!RB_TYPE_P(data, T_STRING)) rb_raise(rb_eTypeError, "type mismatch:%s", rb_obj_classname(data));
+  if (!RB_TYPE_P(data, T_STRING))
+    rb_raise(rb_eTypeError, "type mismatch:%s", rb_obj_classname(data));
   if (glformat_size(f) < 0 || gltype_size(ty) < 0) return Qnil;
   GLPixelStore tight;
   tight.alignment = 1;
@@ -592,8 +588,13 @@ static VALUE text_or_nil(const GLubyte *text) {
   return text ? rb_str_new2(reinterpret_cast<const char *>(text)) : Qnil;
 }
 
-static VALUE glu_ErrorString(VALUE, VALUE code) { return text_or_nil(gluErrorString(num2glenum(code))); }
-static VALUE glu_GetString(VALUE, VALUE name) { return text_or_nil(gluGetString(num2glenum(name))); }
+static VALUE glu_ErrorString(VALUE, VALUE code) {
+  return text_or_nil(gluErrorString(num2glenum(code)));
+}
+
+static VALUE glu_GetString(VALUE, VALUE name) {
+  return text_or_nil(gluGetString(num2glenum(name)));
+}
 
 // ---------------------------------------------------------------------------------------
 // Registration

@@ -52,13 +52,7 @@ const Constant kConstants[] = {
 };
 #undef K
 
-std::string eval_string(const std::string &code) {
-  VALUE v;
-  std::string error = ruby_error_of(code.c_str(), &v);
-  if (!error.empty()) return "<" + error + ">";
-  v = rb_obj_as_string(v);
-  return std::string(RSTRING_PTR(v), RSTRING_LEN(v));
-}
+std::string eval_string(const std::string &code) { return ruby_inspect_of(code); }
 
 class GLURegistration : public testing::Test {
  protected:

@@ -3,51 +3,21 @@
 // round trips and mipmap building.
 #include <gtest/gtest.h>
 
-#include <SDL/SDL.h>
-
 #include <array>
 #include <string>
 #include <vector>
 
+#include "gl_window.h"
 #include "rbogl.h"
 #include "ruby_eval.h"
 
 namespace {
 
-constexpr int kSize = 64;
+testing::Environment *const window =
+    testing::AddGlobalTestEnvironment(new GLTestWindow(64, Init_opengl));
 
-class GLWindow : public testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    ASSERT_NE(SDL_SetVideoMode(kSize, kSize, 0, SDL_OPENGL), nullptr) << SDL_GetError();
-    Init_opengl();
-  }
-  // The window stays open until the process ends (SDL_Quit would unload the OpenGL driver).
-};
-
-testing::Environment *const window = testing::AddGlobalTestEnvironment(new GLWindow);
-
-std::string run(const std::string &code) {
-  VALUE result = Qnil;
-  std::string message;
-  std::string error = ruby_raise_of([&] { result = rb_eval_string(code.c_str()); }, &message);
-  if (!error.empty()) return "<" + error + ": " + message + ">";
-  VALUE text = rb_inspect(result);
-  return std::string(RSTRING_PTR(text), RSTRING_LEN(text));
-}
-
-using RGB = std::array<int, 3>;
-
-RGB pixel(int x, int y) {
-  GLubyte rgba[4] = {0, 0, 0, 0};
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  return {rgba[0], rgba[1], rgba[2]};
-}
+std::string run(const std::string &code) { return ruby_inspect_of(code); }
+RGB pixel(int x, int y) { return window_pixel(x, y); }
 
 const RGB kBlack = {0, 0, 0}, kWhite = {255, 255, 255};
 

@@ -48,14 +48,7 @@ const char kHelpers[] = R"(
   def vertices(log) = log.reject { |e| e == :end || (e.is_a?(Array) && e[0] == :begin) }
 )";
 
-std::string run(const std::string &code) {
-  VALUE result = Qnil;
-  std::string message;
-  std::string error = ruby_raise_of([&] { result = rb_eval_string(code.c_str()); }, &message);
-  if (!error.empty()) return "<" + error + ": " + message + ">";
-  VALUE text = rb_inspect(result);
-  return std::string(RSTRING_PTR(text), RSTRING_LEN(text));
-}
+std::string run(const std::string &code) { return ruby_inspect_of(code); }
 
 class GLUTess : public testing::Test {
  protected:

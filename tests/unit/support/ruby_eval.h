@@ -52,3 +52,13 @@ inline std::string ruby_raised_by(const std::string &code) {
   VALUE message = rb_funcall(error, rb_intern("message"), 0);
   return std::string(rb_obj_classname(error)) + ": " + std::string(RSTRING_PTR(message), RSTRING_LEN(message));
 }
+
+// Evaluates Ruby text; returns the result's inspect text, or "<Class: message>" when it raises.
+inline std::string ruby_inspect_of(const std::string &code) {
+  VALUE result = Qnil;
+  std::string message;
+  std::string error = ruby_raise_of([&] { result = rb_eval_string(code.c_str()); }, &message);
+  if (!error.empty()) return "<" + error + ": " + message + ">";
+  VALUE text = rb_inspect(result);
+  return std::string(RSTRING_PTR(text), RSTRING_LEN(text));
+}
