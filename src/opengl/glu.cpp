@@ -526,7 +526,7 @@ static VALUE project(const char *name, int argc, VALUE *argv) {
   int count = rb_scan_args(argc, argv, "33", &a, &b, &c, &model, &proj, &vport);
   if (count == 4 || count == 5) rb_raise(rb_eArgError, "GLU.%s args len:%d", name, count);
   GLdouble in[3] = {num2gldouble(a), num2gldouble(b), num2gldouble(c)};
-  GLdouble model_matrix[16], projection_matrix[16];
+  GLdouble model_matrix[16] = {}, projection_matrix[16] = {};
   GLint viewport[4] = {0, 0, 0, 0};  // missing viewport values are 0
   if (count == 6) {
     ary2cmat4x4(model, model_matrix);
@@ -574,7 +574,7 @@ static VALUE glu_Build2DMipmaps(VALUE, VALUE target, VALUE components, VALUE wid
   static const GLenum kUnpack[4] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH,
                                     GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
   const GLint kTight[4] = {1, 0, 0, 0};
-  GLint saved[4];
+  GLint saved[4] = {1, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     glGetIntegerv(kUnpack[i], &saved[i]);
     glPixelStorei(kUnpack[i], kTight[i]);

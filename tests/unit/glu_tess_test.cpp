@@ -415,6 +415,20 @@ TEST_F(GLUTess, DeletingFromItsOwnCallbackIsRefused) {
             "\"Triangulator Object is in use by its own callback!\", 3]");
 }
 
+// Deleted with a polygon open: GLU reports the unfinished polygon while it deletes, to no
+// script procedure, and the tessellator's objects are let go.
+TEST_F(GLUTess, DeletingWithAPolygonOpen) {
+  EXPECT_EQ(run(R"(
+    log = []; errors = []
+    t = logging_tess(log)
+    GLU.TessCallback(t, GLU::TESS_ERROR, proc { |e| errors << e })
+    GLU.TessBeginPolygon(t, nil); GLU.TessBeginContour(t)
+    TRIANGLE.each_with_index { |p, i| GLU.TessVertex(t, p, i) }
+    GLU.DeleteTess(t)
+    [log, errors, (GLU.TessEndPolygon(t) rescue $!.message)])"),
+            "[[], [], \"Triangulator Object already deleted!\"]");
+}
+
 // Other calls that drive the same tessellator from its own procedure are refused the same way;
 // another tessellator may run a whole polygon from inside a procedure.
 TEST_F(GLUTess, NestedPolygonsOfAnotherTessellator) {
