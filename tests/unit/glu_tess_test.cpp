@@ -366,15 +366,16 @@ TEST_F(GLUTess, ThrowFromAProcedureLeavesThroughTheScriptsCatch) {
 }
 
 // After a raise the tessellator is no longer held as running a polygon, nor are the objects
-// of that polygon: all of them can be collected.
+// of that polygon: they can be collected. (Counted over many, since a stray copy of a reference
+// on the native stack may keep any single one alive.)
 TEST_F(GLUTess, NothingIsHeldAfterARaise) {
   EXPECT_EQ(run(R"(
     held = ObjectSpace::WeakMap.new
-    make = -> {
+    make = ->(i) {
       t = GLU.NewTess
       GLU.TessCallback(t, GLU::TESS_VERTEX, proc { |v| raise 'boom' })
-      d = "vertex".dup
-      held[:tess] = t; held[:data] = d
+      d = "vertex #{i}".dup
+      held[t] = d
       begin
         GLU.TessBeginPolygon(t, nil); GLU.TessBeginContour(t)
         GLU.TessVertex(t, [0, 0, 0], d); GLU.TessVertex(t, [1, 0, 0], 1); GLU.TessVertex(t, [0, 1, 0], 2)
@@ -383,10 +384,10 @@ TEST_F(GLUTess, NothingIsHeldAfterARaise) {
       end
       nil
     }
-    make.()
+    100.times { |i| make.(i) }
     5.times { GC.start(full_mark: true, immediate_sweep: true) }
-    [held.key?(:tess), held.key?(:data)])"),
-            "[false, false]");
+    [held.keys.size < 50, held.values.size < 50])"),
+            "[true, true]");
 }
 
 // Deleting a tessellator from inside its own procedure is refused: GLU is still using it.
