@@ -6,7 +6,8 @@ VALUE nb_new_record(VALUE record_class, const char *name, int count, const VALUE
       RTEST(rb_class_inherited_p(record_class, rb_cStruct))) {
     long members = RARRAY_LEN(rb_struct_s_members(record_class));
     if (members < count)
-      rb_raise(rb_eArgError, "%s has %ld members, the engine fills %d", name, members, count);
+      rb_raise(rb_eArgError, "%s has %ld member%s, the engine fills %d", name, members,
+               members == 1 ? "" : "s", count);
   }
   return rb_funcallv(record_class, rb_intern("new"), count, values);
 }

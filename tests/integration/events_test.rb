@@ -146,12 +146,27 @@ class EventsTest < Minitest::Test
       D.xdotool('keyup', 'a', 'key', 'b')
       D.mark(dir, 'closed')
     end
-    assert_equal 1, r.status, r.to_s
+    # The game ends as asked: status 0, nothing reported.
+    assert_equal 0, r.status, r.to_s
     keys = D.records(r.stdout).select { |kind, _| kind == 'KeyboardEvent' }.map { |_, (pressed, key, _)| [pressed, key] }
     assert_equal [[true, KEY_A]], keys
     assert_includes r.stdout, "SDL_QUIT event caught.clean-up ran\n"
     refute_includes r.stdout, 'pump returned'
-    assert r.errors.start_with?("Error starting Nimbrel.\nexit\n"), r.errors
+    assert_equal '', r.errors
+  end
+
+  # The minimal game loop the README shows ends with status 0 when its window is closed.
+  def test_the_readme_loop_ends_cleanly_when_its_window_is_closed
+    execute = File.read(File.join(H::SOURCE_DIR, 'README.md'))[%r{^# ruby/execute\.rb\n(.*?)^```}m, 1]
+    refute_nil execute
+    r = H.run_game(H.game(execute), env: D.env) do |pid|
+      D.window_of(pid)
+      sleep 1 # SDL may replace its first window when the game sets the video mode
+      Process.kill('TERM', pid)
+    end
+    assert_equal 0, r.status, r.to_s
+    assert r.stdout.end_with?('SDL_QUIT event caught.'), r.to_s
+    assert_equal '', r.errors
   end
 
   # No input: what the pump does with an empty queue and with no window.
