@@ -17,7 +17,7 @@
 
 void NB_printException(const char *message) {
   VALUE error = rb_errinfo();
-  if (rb_obj_is_kind_of(error, rb_eSystemExit)) end_with_exit_status(error);
+  if (RB_TYPE_P(error, T_OBJECT) && rb_obj_is_kind_of(error, rb_eSystemExit)) end_with_exit_status(error);
   std::fprintf(stderr, "%s\n", message);
   int state = 0;
   rb_eval_string_protect("STDERR.puts $!; STDERR.puts $!.backtrace", &state);

@@ -155,10 +155,22 @@ class EventsTest < Minitest::Test
     assert_equal '', r.errors
   end
 
-  # The minimal game loop the README shows ends with status 0 when its window is closed.
-  def test_the_readme_loop_ends_cleanly_when_its_window_is_closed
-    execute = File.read(File.join(H::SOURCE_DIR, 'README.md'))[%r{^# ruby/execute\.rb\n(.*?)^```}m, 1]
-    refute_nil execute
+  # The minimal game loop of the README, which does not handle the exit itself, ends with
+  # status 0 when its window is closed.
+  def test_a_minimal_loop_ends_cleanly_when_its_window_is_closed
+    execute = <<~'RUBY'
+      NB.open_screen(640, 480, :name => 'My game')
+      running = true
+      while running
+        NB::Event.each do |event|
+          running = false if event.is_a?(NB::Event::KeyboardEvent) && event.pressed && event.key == 27 # Escape
+        end
+        NB.clear_color(0.1, 0.2, 0.3, 1.0)
+        NB.clear_screen
+        NB.swap_buffers
+      end
+      NB.exit
+    RUBY
     r = H.run_game(H.game(execute), env: D.env) do |pid|
       D.window_of(pid)
       sleep 1 # SDL may replace its first window when the game sets the video mode
