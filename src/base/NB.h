@@ -25,7 +25,8 @@ extern int32_t NB_NATIVE_W, NB_NATIVE_H;
 VALUE Start_Nimbrel(VALUE unused);
 void build_resolution_list();
 
-// Fatal exception report (NB_util.cpp)
+// Ends the process after a guard caught something (NB_util.cpp): an exception is reported
+// under +message+ with status 1; an exit the scripts asked for ends with its own status.
 [[noreturn]] void NB_printException(const char *message);
 
 // Registration functions of the engine's modules, called once by Start_Nimbrel in this order.

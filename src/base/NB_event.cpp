@@ -2,6 +2,7 @@
 #include <SDL/SDL.h>
 
 #include "NB_screen.h"
+#include "records.h"
 
 static VALUE rbnb_mEvent = Qnil;
 static VALUE rbnb_cKeyboardEvent = Qnil;
@@ -35,10 +36,6 @@ static VALUE window_position(Uint16 x, Uint16 y) {
   return rb_ary_new_from_args(2, INT2NUM(x), INT2NUM(gl_window_y(NB_SCREEN_H, y)));
 }
 
-static VALUE new_record(VALUE record_class, int argc, const VALUE *argv) {
-  return rb_funcallv(record_class, rb_intern("new"), argc, argv);
-}
-
 // The record for an event the scripts see, or nil for one they don't. A quit event ends the
 // scripts through the interpreter's exit and does not return.
 static VALUE record_of(const SDL_Event &event) {
@@ -47,19 +44,19 @@ static VALUE record_of(const SDL_Event &event) {
     case SDL_KEYUP: {
       VALUE modifiers = modifier_symbols(event.key.keysym.mod);
       VALUE args[3] = {event.key.state ? Qtrue : Qfalse, INT2NUM(event.key.keysym.sym), modifiers};
-      return new_record(rbnb_cKeyboardEvent, 3, args);
+      return nb_new_record(rbnb_cKeyboardEvent, "NB::Event::KeyboardEvent", 3, args);
     }
     case SDL_MOUSEMOTION: {
       VALUE position = window_position(event.motion.x, event.motion.y);
       VALUE motion = rb_ary_new_from_args(2, INT2NUM(event.motion.xrel), INT2NUM(-event.motion.yrel));
       VALUE args[2] = {position, motion};
-      return new_record(rbnb_cMouseMotionEvent, 2, args);
+      return nb_new_record(rbnb_cMouseMotionEvent, "NB::Event::MouseMotionEvent", 2, args);
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       VALUE args[3] = {event.button.state ? Qtrue : Qfalse, INT2NUM(event.button.button),
                        window_position(event.button.x, event.button.y)};
-      return new_record(rbnb_cMouseButtonEvent, 3, args);
+      return nb_new_record(rbnb_cMouseButtonEvent, "NB::Event::MouseButtonEvent", 3, args);
     }
     case SDL_QUIT:
       std::printf("SDL_QUIT event caught.");

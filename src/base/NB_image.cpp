@@ -6,6 +6,7 @@
 
 #include "NB.h"
 #include "png_core.h"
+#include "records.h"
 
 static VALUE rbnb_image = Qnil;
 
@@ -88,8 +89,8 @@ VALUE load_image(const Loader &loader, VALUE filename) {
   uint32_t width = 0, height = 0;
   VALUE data = load_png(name, loader.rgb, loader.alpha, loader.premult, &width, &height);
   RB_GC_GUARD(filename);
-  return rb_struct_new(rbnb_image, data, UINT2NUM(width), UINT2NUM(height),
-                       INT2FIX(loader.format));
+  const VALUE values[] = {data, UINT2NUM(width), UINT2NUM(height), INT2FIX(loader.format)};
+  return nb_new_record(rbnb_image, "NB::Image", 4, values);
 }
 
 // Raised instead of reading a screen that is not there (before NB.open_screen, or after

@@ -43,6 +43,45 @@ static const char ARCHIVE_BOOTSTRAP[] =
     "  end \n"
     "end \n";
 
+// Evaluated in archive mode after the bootstrap: a packed game finds its scripts the way it
+// does from files. Paths that name a file inside the game directory (absolute ones, such as
+// File.expand_path('x', __dir__), and ones with . or .. in them) are looked up under the
+// archive key they stand for, and require_relative from an archive script resolves against
+// that script's key. Exact keys are still tried first; what the archive lacks goes on to the
+// interpreter's own require with the path as given.
+static const char ARCHIVE_PATHS[] = R"(
+Object.class_eval do
+  root = File.expand_path('.')
+  prefix = root.end_with?('/') ? root : root + '/'
+  key_of = lambda do |path|
+    next path unless path.is_a?(String) && !path.start_with?('~')
+    full = begin
+      File.expand_path(path, root)
+    rescue ArgumentError
+      next path
+    end
+    full.start_with?(prefix) ? full[prefix.size..] : path
+  end
+  archive_lookup = instance_method(:hash_require)
+  define_method(:hash_require) do |path|
+    next true if archive_lookup.bind_call(self, path)
+    key = key_of.(path)
+    key != path && archive_lookup.bind_call(self, key)
+  end
+  define_method(:require_relative) do |path|
+    caller_file = caller_locations(1, 1).first
+    base = caller_file&.absolute_path
+    unless base
+      file = caller_file&.path
+      raise LoadError, 'cannot infer basepath' if file.nil? || file == '(eval)'
+      base = $code_hash.is_a?(Hash) && $code_hash.key?(file) ? File.join(root, file) : File.expand_path(file)
+    end
+    require(File.absolute_path(path, File.dirname(base)))
+  end
+  private :hash_require, :require_relative
+end
+)";
+
 static const char DEVELOPMENT_BOOTSTRAP[] =
     "puts \"Starting Nimbrel in #{Dir.pwd}\" \n"
     "load 'init.rb' if File.exist?('init.rb') \n";
@@ -70,17 +109,44 @@ static VALUE read_carrier(std::FILE *carrier) {
   return payload;
 }
 
+// Ruby 1.8 searched the working directory (the last entry of its load path), and games rely
+// on it: an "init.rb" may point NB::LIB_DIR elsewhere and keep ruby/load.rb beside it. The
+// absolute path at start-up is added, so a later Dir.chdir does not change where scripts
+// come from.
+static VALUE add_working_directory_to_load_path() {
+  VALUE working_directory = rb_file_expand_path(rb_str_new_cstr("."), Qnil);
+  rb_ary_push(rb_gv_get("$:"), working_directory);
+  return working_directory;
+}
+
+// When the library directory is the working directory it stands last, once.
+static void drop_from_load_path_if_lib_dir(VALUE working_directory) {
+  VALUE lib_dir = rb_const_get(rbnb_mNB, rb_intern("LIB_DIR"));
+  if (!RB_TYPE_P(lib_dir, T_STRING) || !RTEST(rb_str_equal(lib_dir, working_directory))) return;
+  VALUE load_path = rb_gv_get("$:");
+  for (long i = RARRAY_LEN(load_path) - 1; i >= 0; --i) {
+    if (RARRAY_AREF(load_path, i) == working_directory) {
+      rb_ary_delete_at(load_path, i);
+      return;
+    }
+  }
+}
+
 VALUE load_init_dot_rb(VALUE) {
   rbnb_mNB = rb_define_module("NB");
+  VALUE working_directory = add_working_directory_to_load_path();
   std::FILE *carrier = std::fopen(nb_archive::CARRIER_NAME, "rb");
   if (carrier) {
     VALUE serialized = read_carrier(carrier);
     rb_gv_set("serialized_hash", serialized);
     rb_eval_string(ARCHIVE_BOOTSTRAP);
+    rb_eval_string(ARCHIVE_PATHS);
   } else {
     rb_eval_string(DEVELOPMENT_BOOTSTRAP);
   }
   rb_eval_string(LIB_DIR_SETUP);
+  drop_from_load_path_if_lib_dir(working_directory);
+  RB_GC_GUARD(working_directory);
   return Qnil;
 }
 

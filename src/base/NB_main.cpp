@@ -79,19 +79,37 @@ Uint32 apply_screen_settings(VALUE settings, const ScreenSetup &setup) {
   return flags;
 }
 
+// The settings table's lookups and the conversions of its values and of the sizes can run
+// script code (a default block, to_int, to_str), and that code may have called NB.exit: video
+// is checked right before each SDL call, after everything that could run script code.
+static void require_video() {
+  if (!video_running()) rb_raise(rb_eRuntimeError, "SDL_error: %s\n", "Video subsystem has been shut down");
+}
+
+static int set_attribute_while_video_runs(SDL_GLattr attribute, int value) {
+  require_video();
+  return SDL_GL_SetAttribute(attribute, value);
+}
+
+static void set_caption_while_video_runs(const char *title, const char *icon) {
+  require_video();
+  SDL_WM_SetCaption(title, icon);
+}
+
 static VALUE rbnb_open_screen(int argc, VALUE *argv, VALUE) {
   VALUE width, height, settings;
   rb_scan_args(argc, argv, "21", &width, &height, &settings);
   if (NIL_P(settings)) settings = rb_hash_new();
   Check_Type(settings, T_HASH);
-  if (!video_running()) rb_raise(rb_eRuntimeError, "SDL_error: %s\n", "Video subsystem has been shut down");
+  require_video();
 
-  static const ScreenSetup sdl_setup = {SDL_GL_SetAttribute, SDL_WM_SetCaption};
+  static const ScreenSetup sdl_setup = {set_attribute_while_video_runs, set_caption_while_video_runs};
   Uint32 flags = apply_screen_settings(settings, sdl_setup);
 
   int w = NUM2INT(width), h = NUM2INT(height);
   if (w == 0) w = NB_NATIVE_W;
   if (h == 0) h = NB_NATIVE_H;
+  require_video();
   if (!SDL_SetVideoMode(w, h, 0, flags)) rb_raise(rb_eRuntimeError, "SDL_error: %s\n", SDL_GetError());
 
   print_video_report();

@@ -8,6 +8,7 @@
 
 #include "NB.h"
 #include "oggstreamer.h"
+#include "records.h"
 
 VALUE rbnb_cMusic = Qnil;
 
@@ -43,12 +44,30 @@ static ogg_stream *open_stream_of(VALUE self) {
   return oggs;
 }
 
+// A file the player refused: an IOError the scripts can rescue, naming the file.
+[[noreturn]] static void raise_open_failure(const OggOpenFailure &failure, const char *path) {
+  switch (failure.error) {
+    case OggOpenError::cannot_open:
+      rb_raise(rb_eIOError, "Could not open Ogg file. (%s: %s)", path, std::strerror(failure.system_error));
+    case OggOpenError::cannot_read:
+      if (failure.system_error)
+        rb_raise(rb_eIOError, "Could not read Ogg file. (%s: %s)", path, std::strerror(failure.system_error));
+      rb_raise(rb_eIOError, "Could not read Ogg file. (%s)", path);
+    case OggOpenError::not_vorbis:
+    case OggOpenError::none:
+      break;
+  }
+  rb_raise(rb_eIOError, "ov_open_callbacks() failed %s\n%s", path, ogg_error(failure.vorbis_code));
+}
+
 static VALUE rbnb_music_init(VALUE self, VALUE filename, VALUE loop) {
   auto *oggs = static_cast<ogg_stream *>(rb_check_typeddata(self, &music_type));
   const char *path = rb_string_value_cstr(&filename);
   // Opening again would orphan the playing stream and its refill timer.
   if (oggs->open == 1) rb_raise(rb_eRuntimeError, "NB::Music object is already initialized");
-  ogg_stream_open(oggs, path, loop != Qfalse);
+  OggOpenFailure failure;
+  if (!ogg_stream_open(oggs, path, loop != Qfalse, &failure)) raise_open_failure(failure, path);
+  RB_GC_GUARD(filename);
   return self;
 }
 
@@ -73,8 +92,9 @@ static VALUE rbnb_music_resume(VALUE self) {
 }
 
 static VALUE rbnb_music_volume(VALUE self, VALUE volume) {
-  ogg_stream *oggs = open_stream_of(self);
-  alSourcef(oggs->source, AL_GAIN, static_cast<float>(rb_num2dbl(volume)));
+  // Converted first: to_f is script code, which runs before the stream is looked at.
+  float gain = static_cast<float>(rb_num2dbl(volume));
+  alSourcef(open_stream_of(self)->source, AL_GAIN, gain);
   return volume;
 }
 
@@ -82,31 +102,40 @@ namespace {
 
 struct WholeFileDecode {
   OggVorbis_File vorbis;
-  const char *path;
   VALUE samples;
 };
 
+// The decoded size the stream announces is only where the String starts: a damaged file may
+// claim any length. Beyond this the String grows as the samples come.
+constexpr long kLargestFirstAllocation = 64L << 20;
+
+// Decodes from start to end as far as the data allows, the way the music player does:
+// damaged stretches are skipped, and a stream that ends early (or late) gives what it holds.
 VALUE decode_all(VALUE argument) {
   auto *job = reinterpret_cast<WholeFileDecode *>(argument);
+  ogg_int64_t announced = ov_pcm_total(&job->vorbis, -1);
   vorbis_info *info = ov_info(&job->vorbis, -1);
-  ogg_int64_t frames = ov_pcm_total(&job->vorbis, -1);
-  // Sized in 64 bits: a sample count beyond 32 bits must not wrap to a small buffer.
-  if (!info || info->channels < 1 || frames < 0 || frames > LONG_MAX / 2 / info->channels)
-    rb_raise(rb_eIOError, "Could not read %s", job->path);
-  long size = static_cast<long>(frames * info->channels * 2);
-  job->samples = rb_str_new(nullptr, 0);
-  rb_str_resize(job->samples, size);
-  char *bytes = RSTRING_PTR(job->samples);
-  long bytes_read = 0;
-  while (bytes_read < size) {
-    long value = ov_read(&job->vorbis, bytes + bytes_read, static_cast<int>(
-                             size - bytes_read < INT32_MAX ? size - bytes_read : INT32_MAX),
-                         0, 2, 1, nullptr);
-    if (value < 0) rb_raise(rb_eIOError, "Could not read %s", job->path);
-    if (value == 0) break;  // the data ended before the length the stream announced
-    bytes_read += value;
+  long capacity = 65536;
+  if (info && info->channels > 0 && announced > 0)
+    capacity = announced < kLargestFirstAllocation / 2 / info->channels
+                   ? static_cast<long>(announced * info->channels * 2)
+                   : kLargestFirstAllocation;
+  job->samples = rb_str_buf_new(capacity);
+  long length = 0;
+  for (;;) {
+    if (length == capacity) {
+      if (capacity > LONG_MAX / 2) break;
+      capacity *= 2;
+      rb_str_modify_expand(job->samples, capacity - length);
+    }
+    long room = capacity - length;
+    long value = ogg_read_pcm(&job->vorbis, RSTRING_PTR(job->samples) + length,
+                              static_cast<int>(room < INT32_MAX ? room : INT32_MAX));
+    if (value <= 0) break;
+    length += value;
+    rb_str_set_len(job->samples, length);
   }
-  if (bytes_read < size) rb_str_resize(job->samples, bytes_read);
+  rb_str_resize(job->samples, length);  // gives back the room that was not needed
   return job->samples;
 }
 
@@ -120,21 +149,23 @@ VALUE clear_decoder(VALUE argument) {
 
 static VALUE rbnb_load_vorbis(VALUE, VALUE filename) {
   WholeFileDecode job{};
-  job.path = rb_string_value_cstr(&filename);
+  const char *path = rb_string_value_cstr(&filename);
   job.samples = Qnil;
-  std::FILE *file = std::fopen(job.path, "rb");
-  if (!file) rb_raise(rb_eIOError, "File not found: %s", job.path);
+  std::FILE *file = std::fopen(path, "rb");
+  if (!file) rb_raise(rb_eIOError, "File not found: %s", path);
   if (ov_open(file, &job.vorbis, nullptr, 0) != 0) {
     std::fclose(file);
-    rb_raise(rb_eIOError, "Could not read %s", job.path);
+    rb_raise(rb_eIOError, "Could not read %s", path);
   }
   vorbis_info *info = ov_info(&job.vorbis, -1);
   VALUE rate = info ? LONG2NUM(info->rate) : INT2FIX(0);
   VALUE format = INT2FIX(info && info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16);
   VALUE samples = rb_ensure(decode_all, reinterpret_cast<VALUE>(&job), clear_decoder,
                             reinterpret_cast<VALUE>(&job));
+  RB_GC_GUARD(filename);
   VALUE sound_struct = rb_eval_string("NB::SoundStruct");
-  return rb_struct_new(sound_struct, samples, rate, format);
+  const VALUE values[] = {samples, rate, format};
+  return nb_new_record(sound_struct, "NB::SoundStruct", 3, values);
 }
 
 void Init_NBmusic() {

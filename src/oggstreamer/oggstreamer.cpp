@@ -16,8 +16,10 @@
 
 #include <AL/alc.h>
 #include <SDL/SDL.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +32,6 @@ namespace {
 constexpr int kBufferCount = 4;
 constexpr int kFillBytes = 65536;
 constexpr Uint32 kRefillMs = 10;
-// A fill gives up after this many decode errors in a row, so that a decoder stuck on an
-// error cannot keep the timer thread (and the stream's lock) forever.
 constexpr int kDecodeErrorsInARow = 32;
 
 }  // namespace
@@ -133,17 +133,6 @@ bool ticket_is_live(uintptr_t ticket) {
   return timers.live.count(ticket) != 0;
 }
 
-const char *ogg_error(int code) {
-  switch (code) {
-    case OV_EREAD: return "Ogg: Read from media.";
-    case OV_EFAULT: return "Ogg: Internal logic fault (bug or heap/stack corruption.";
-    case OV_ENOTVORBIS: return "Ogg: Not Vorbis data.";
-    case OV_EBADHEADER: return "Ogg: Invalid Vorbis header.";
-    case OV_EVERSION: return "Ogg: Vorbis version mismatch.";
-    default: return "Ogg: Unknown Ogg error.";
-  }
-}
-
 void al_error(ogg_stream *, int line) {
   switch (alGetError()) {
     case AL_INVALID_NAME: std::printf("AL: INVALID_NAME (%d)\n", line); break;
@@ -211,16 +200,10 @@ int stream_read(ogg_stream *self, ALuint buffer) {
   char area[kFillBytes];
   int size = 0;
   int ends_of_data = 0;
-  int errors_in_a_row = 0;
   while (size < kFillBytes) {
-    int section;
-    long result = ov_read(&self->oggStream, area + size, kFillBytes - size, 0, 2, 1, &section);
+    long result = ogg_read_pcm(&self->oggStream, area + size, kFillBytes - size);
     if (result > 0) {
       size += static_cast<int>(result);
-      errors_in_a_row = 0;
-    } else if (result < 0) {
-      std::printf("Ogg error: %s\n", ogg_error(static_cast<int>(result)));
-      if (++errors_in_a_row == kDecodeErrorsInARow) break;
     } else {
       if (!self->loop) break;
       ov_raw_seek(&self->oggStream, 0);
@@ -316,20 +299,24 @@ Uint32 timerCallback(Uint32 interval, void *param) {
   return result;
 }
 
-}  // namespace
-
-int ogg_stream_open(ogg_stream *self, const char *path, int loop) {
+// Reads the whole file into self->data. On failure nothing stays allocated.
+OggOpenError read_whole_file(ogg_stream *self, const char *path, OggOpenFailure *failure) {
   std::FILE *file = std::fopen(path, "rb");
   if (!file) {
-    std::puts("Could not open Ogg file.");
-    std::exit(1);
+    failure->system_error = errno;
+    return OggOpenError::cannot_open;
   }
-  self->seek_offset = 0;
-  self->data = nullptr;
-  self->data_length = 0;
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    failure->system_error = EISDIR;
+    return OggOpenError::cannot_read;
+  }
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  errno = 0;
   bool whole = length >= 0 && length <= INT32_MAX && std::fseek(file, 0, SEEK_SET) == 0;
+  if (length > INT32_MAX) errno = EFBIG;
   if (whole) {
     self->data_length = static_cast<int32_t>(length);
     self->data = static_cast<unsigned char *>(std::malloc(length > 0 ? length : 1));
@@ -337,21 +324,62 @@ int ogg_stream_open(ogg_stream *self, const char *path, int loop) {
             std::fread(self->data, 1, static_cast<size_t>(length), file) ==
                 static_cast<size_t>(length);
   }
+  failure->system_error = errno;
   std::fclose(file);
-  if (!whole) {
-    // Never decode memory that was not filled from the file.
-    std::free(self->data);
-    self->data = nullptr;
-    std::puts("Could not read Ogg file.");
-    std::exit(1);
+  if (whole) return OggOpenError::none;
+  // Never decode memory that was not filled from the file.
+  std::free(self->data);
+  self->data = nullptr;
+  self->data_length = 0;
+  return OggOpenError::cannot_read;
+}
+
+}  // namespace
+
+const char *ogg_error(int code) {
+  switch (code) {
+    case OV_EREAD: return "Ogg: Read from media.";
+    case OV_EFAULT: return "Ogg: Internal logic fault (bug or heap/stack corruption.";
+    case OV_ENOTVORBIS: return "Ogg: Not Vorbis data.";
+    case OV_EBADHEADER: return "Ogg: Invalid Vorbis header.";
+    case OV_EVERSION: return "Ogg: Vorbis version mismatch.";
+    default: return "Ogg: Unknown Ogg error.";
   }
+}
+
+long ogg_read_pcm(OggVorbis_File *vorbis, char *out, int length) {
+  // Gives up after this many errors in a row, so that a decoder stuck on an error cannot
+  // keep the timer thread (and the stream's lock) forever.
+  for (int errors_in_a_row = 0; errors_in_a_row < kDecodeErrorsInARow; ++errors_in_a_row) {
+    int section;
+    long result = ov_read(vorbis, out, length, 0, 2, 1, &section);
+    if (result >= 0) return result;
+    std::printf("Ogg error: %s\n", ogg_error(static_cast<int>(result)));
+  }
+  return 0;
+}
+
+int ogg_stream_open(ogg_stream *self, const char *path, int loop, OggOpenFailure *failure) {
+  OggOpenFailure ignored;
+  if (!failure) failure = &ignored;
+  *failure = OggOpenFailure();
+  self->open = 0;
+  self->seek_offset = 0;
+  self->data = nullptr;
+  self->data_length = 0;
+  failure->error = read_whole_file(self, path, failure);
+  if (failure->error != OggOpenError::none) return 0;
 
   ov_callbacks callbacks = {cb_read, cb_seek, cb_close, cb_tell};
   int result = ov_open_callbacks(self, &self->oggStream, nullptr, 0, callbacks);
   if (result != 0) {
-    std::printf("ov_open_callbacks() failed %s\n", path);
-    std::puts(ogg_error(result));
-    std::exit(1);
+    // A refused stream was never handed its data: vorbisfile calls no close callback then.
+    std::free(self->data);
+    self->data = nullptr;
+    self->data_length = 0;
+    failure->error = OggOpenError::not_vorbis;
+    failure->vorbis_code = result;
+    return 0;
   }
   self->vorbisInfo = ov_info(&self->oggStream, -1);
   self->vorbisComment = ov_comment(&self->oggStream, -1);

@@ -31,9 +31,33 @@ struct ogg_stream {
   ogg_stream_guard *guard;    // created by open, dropped by release
 };
 
-// Reads the whole file and prepares decoder, buffers and source. Returns 1; a file that
-// cannot be opened, read or decoded ends the process with status 1 after a message.
-int ogg_stream_open(ogg_stream *self, const char *path, int loop);
+// Why ogg_stream_open refused a file.
+enum class OggOpenError {
+  none,
+  cannot_open,  // fopen failed; system_error holds errno
+  cannot_read,  // not read whole (a directory, a read error, larger than 2 GiB, no memory)
+  not_vorbis,   // vorbisfile refused it; vorbis_code holds its result
+};
+
+struct OggOpenFailure {
+  OggOpenError error = OggOpenError::none;
+  int system_error = 0;
+  int vorbis_code = 0;
+};
+
+// Reads the whole file and prepares decoder, buffers and source. Returns 1. A file that
+// cannot be opened, read or decoded returns 0 with the reason in +failure+ (when given); the
+// record then holds nothing and stays closed.
+int ogg_stream_open(ogg_stream *self, const char *path, int loop, OggOpenFailure *failure = nullptr);
+
+// The text for a vorbisfile error code, as the player prints it ("Ogg: Not Vorbis data.").
+const char *ogg_error(int code);
+
+// Decodes up to +length+ bytes of 16-bit signed little-endian interleaved samples into +out+
+// from where the decoder stands. A damaged stretch (a hole in the data, a bad packet) is
+// reported ("Ogg error: ...") and skipped, so decoding goes on as far as the data allows.
+// Returns the byte count: 0 at the end of the data, or when the decoder keeps failing.
+long ogg_read_pcm(OggVorbis_File *vorbis, char *out, int length);
 // Starts a stopped (or never started) stream from where its decoder stands. Returns 1.
 int ogg_stream_play(ogg_stream *self);
 void ogg_stream_stop(ogg_stream *self);

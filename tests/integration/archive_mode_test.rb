@@ -49,6 +49,42 @@ class ArchiveModeTest < Minitest::Test
     assert_includes r.errors, "from archive\nlib/raises.rb:3:in `hash_require'\n"
   end
 
+  # require_relative, and requires of paths made from __dir__ or __FILE__, find archive scripts
+  # in a packed game as they find files in development; what the archive lacks still comes
+  # from the files beside it.
+  def test_relative_requires_run_the_same_packed_as_in_development
+    execute = <<~'RUBY'
+      require_relative 'lib/a'
+      require_relative 'lib/a.rb'                        # already loaded
+      require File.expand_path('lib/b', __dir__)
+      require File.expand_path('../lib/c', __FILE__)
+      require File.dirname(__FILE__) + '/lib/deep/../g'
+      require File.join(__dir__, 'lib', 'deep', 'd')
+      require './ruby/lib/f'
+      require_relative '../extra/disk'                   # not in the archive
+      begin
+        require_relative 'lib/missing'
+      rescue LoadError => e
+        puts e.message
+      end
+    RUBY
+    game = H.make_dir(H.game(execute).merge(
+      'ruby/lib/a.rb' => "puts 'a'\n", 'ruby/lib/b.rb' => "puts 'b'\n", 'ruby/lib/c.rb' => "puts 'c'\n",
+      'ruby/lib/deep/d.rb' => "puts 'd'\nrequire_relative '../a'\nrequire_relative 'e'\n",
+      'ruby/lib/deep/e.rb' => "puts 'e'\n", 'ruby/lib/f.rb' => "puts 'f'\n", 'ruby/lib/g.rb' => "puts 'g'\n"
+    ))
+    shipped = H.pack(game)
+    [game, shipped].each { |dir| H.write_files(dir, 'extra/disk.rb' => "puts 'disk'\n") }
+    outputs = [game, shipped].map do |dir|
+      r = H.run_in(dir)
+      assert_equal 0, r.status, r.to_s
+      r.stdout.lines.drop_while { |line| !line.start_with?('Nimbrel loaded') }.join.gsub(File.realpath(dir), 'GAME')
+    end
+    assert_equal "Nimbrel loaded, starting game code.\na\nb\nc\ng\nd\ne\nf\ndisk\n" \
+                 "cannot load such file -- GAME/ruby/lib/missing\n", outputs[0]
+    assert_equal outputs[0], outputs[1]
+  end
+
   def test_payload_of_whole_blocks
     pad = 0
     pad += 1 until Marshal.dump(table = { 'ruby/load.rb' => H::SCRIPT_CLASSES, 'ruby/execute.rb' => "puts 'whole'\n#" + 'x' * pad }).size % 1024 == 0 && pad > 2000

@@ -146,12 +146,39 @@ class EventsTest < Minitest::Test
       D.xdotool('keyup', 'a', 'key', 'b')
       D.mark(dir, 'closed')
     end
-    assert_equal 1, r.status, r.to_s
+    # The game ends as asked: status 0, nothing reported.
+    assert_equal 0, r.status, r.to_s
     keys = D.records(r.stdout).select { |kind, _| kind == 'KeyboardEvent' }.map { |_, (pressed, key, _)| [pressed, key] }
     assert_equal [[true, KEY_A]], keys
     assert_includes r.stdout, "SDL_QUIT event caught.clean-up ran\n"
     refute_includes r.stdout, 'pump returned'
-    assert r.errors.start_with?("Error starting Nimbrel.\nexit\n"), r.errors
+    assert_equal '', r.errors
+  end
+
+  # The minimal game loop of the README, which does not handle the exit itself, ends with
+  # status 0 when its window is closed.
+  def test_a_minimal_loop_ends_cleanly_when_its_window_is_closed
+    execute = <<~'RUBY'
+      NB.open_screen(640, 480, :name => 'My game')
+      running = true
+      while running
+        NB::Event.each do |event|
+          running = false if event.is_a?(NB::Event::KeyboardEvent) && event.pressed && event.key == 27 # Escape
+        end
+        NB.clear_color(0.1, 0.2, 0.3, 1.0)
+        NB.clear_screen
+        NB.swap_buffers
+      end
+      NB.exit
+    RUBY
+    r = H.run_game(H.game(execute), env: D.env) do |pid|
+      D.window_of(pid)
+      sleep 1 # SDL may replace its first window when the game sets the video mode
+      Process.kill('TERM', pid)
+    end
+    assert_equal 0, r.status, r.to_s
+    assert r.stdout.end_with?('SDL_QUIT event caught.'), r.to_s
+    assert_equal '', r.errors
   end
 
   # No input: what the pump does with an empty queue and with no window.

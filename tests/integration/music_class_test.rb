@@ -92,20 +92,32 @@ class MusicClassTest < Minitest::Test
                  sections.fetch('false')
   end
 
-  def test_files_that_cannot_be_played_end_the_process
-    [['missing.ogg', "Could not open Ogg file.\n"],
-     ['notvorbis.ogg', "ov_open_callbacks() failed notvorbis.ogg\nOgg: Not Vorbis data.\n"],
-     ['empty.ogg', "ov_open_callbacks() failed empty.ogg\nOgg: Not Vorbis data.\n"],
-     ['folder.ogg', "Could not read Ogg file.\n"]].each do |name, message|
-      game = Harness.game(<<~RUBY, files: fixture_files('notvorbis.ogg', 'empty.ogg').merge('folder.ogg/x' => ''))
-        puts 'opening'
-        NB::Music.new('#{name}', true)
-        puts 'not reached'
-      RUBY
-      result = Harness.run_game(game)
-      assert_equal 1, result.status, "#{name}: #{result}"
-      assert_equal "opening\n#{message}", result.stdout[/^opening\n.*/m], name
-    end
+  # Files that cannot be played raise an IOError that names them; the object stays unopened
+  # and can be initialised again. Not rescued, the error ends the game with status 1.
+  def test_files_that_cannot_be_played_raise_io_errors
+    files = fixture_files('notvorbis.ogg', 'empty.ogg', 'mono44.ogg').merge('folder.ogg/x' => '')
+    result = Harness.run_game(Harness.game(OUTCOME + <<~'RUBY', files: files))
+      r = %w[missing.ogg notvorbis.ogg empty.ogg folder.ogg].to_h do |name|
+        [name, outcome { NB::Music.new(name, true) }]
+      end
+      music = NB::Music.allocate
+      r[:after_failure] = [outcome { music.send(:initialize, 'missing.ogg', true) }, outcome { music.play },
+                           outcome { music.send(:initialize, 'mono44.ogg', true).class }]
+      puts "RESULTS #{JSON.generate(r)}"
+      NB::Music.new('notvorbis.ogg', true)
+      puts 'not reached'
+    RUBY
+    assert_equal 1, result.status, result.to_s
+    not_vorbis = ->(name) { "IOError: ov_open_callbacks() failed #{name}\nOgg: Not Vorbis data." }
+    assert_equal({ 'missing.ogg' => 'IOError: Could not open Ogg file. (missing.ogg: No such file or directory)',
+                   'notvorbis.ogg' => not_vorbis.('notvorbis.ogg'), 'empty.ogg' => not_vorbis.('empty.ogg'),
+                   'folder.ogg' => 'IOError: Could not read Ogg file. (folder.ogg: Is a directory)',
+                   'after_failure' => ['IOError: Could not open Ogg file. (missing.ogg: No such file or directory)',
+                                       'RuntimeError: NB::Music object is not initialized', 'ok NB::Music'] },
+                 JSON.parse(result.stdout[/^RESULTS (.*)$/, 1]))
+    refute_includes result.stdout, 'not reached'
+    assert result.errors.start_with?("Error starting Nimbrel.\nov_open_callbacks() failed notvorbis.ogg\n" \
+                                     "Ogg: Not Vorbis data.\n"), result.errors
   end
 
   # NB.exit quits SDL (every timer) and destroys the OpenAL context; music objects used or

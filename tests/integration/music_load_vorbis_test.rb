@@ -1,5 +1,5 @@
-# NB.load_vorbis: whole files decoded into NB::SoundStruct records, checked against oggdec, and
-# the IOErrors of files it cannot decode.
+# NB.load_vorbis: whole files decoded into NB::SoundStruct records, checked against oggdec (damaged
+# ones as far as the data allows), and the IOErrors of files it cannot decode.
 require 'json'
 require 'open3'
 require 'music_helpers'
@@ -8,7 +8,7 @@ class MusicLoadVorbisTest < Minitest::Test
   include MusicHelpers
 
   DECODED = %w[mono44.ogg stereo44.ogg mono22.ogg stereo22.ogg quad44.ogg short.ogg exact4.ogg
-               truncated.ogg].freeze
+               truncated.ogg holed.ogg].freeze
 
   def oggdec(name)
     path = File.exist?(name) ? name : fixture(name)
@@ -33,7 +33,8 @@ class MusicLoadVorbisTest < Minitest::Test
     expected = { 'mono44.ogg' => [44_100, 4353, 1], 'stereo44.ogg' => [44_100, 4355, 2],
                  'mono22.ogg' => [22_050, 4353, 1], 'stereo22.ogg' => [22_050, 4355, 2],
                  'quad44.ogg' => [44_100, 4355, 4], 'short.ogg' => [44_100, 4355, 2],
-                 'exact4.ogg' => [44_100, 4355, 2], 'truncated.ogg' => [44_100, 4355, 2] }
+                 'exact4.ogg' => [44_100, 4355, 2], 'truncated.ogg' => [44_100, 4355, 2],
+                 'holed.ogg' => [44_100, 4355, 2] }
     expected.each do |name, (rate, format, channels)|
       klass, got_rate, got_format, size, encoding = records.fetch(name)
       reference = oggdec(name)
@@ -46,6 +47,9 @@ class MusicLoadVorbisTest < Minitest::Test
     # Cut in the middle of its audio: what could be decoded comes back, in a String of that length.
     assert_operator records['truncated.ogg'][3], :>, 0
     assert_operator records['truncated.ogg'][3], :<, oggdec('noise44.ogg').bytesize
+    # Damaged in the middle: the decoder skips the hole and goes on to the end.
+    assert_operator records['holed.ogg'][3], :>, records['truncated.ogg'][3]
+    assert_equal "Ogg error: Ogg: Unknown Ogg error.\n", result.stdout.lines.grep(/^Ogg error/).join
   end
 
   OGG_CRC_TABLE = (0..255).map do |i|
@@ -70,24 +74,30 @@ class MusicLoadVorbisTest < Minitest::Test
     bytes[0, last] + page
   end
 
-  # The decoder ends before the length the stream announced: what was decoded comes back, in a
-  # String of that length.
+  # The decoder ends before the length the stream announced, a little or absurdly far (what
+  # it claims must not decide the memory taken): what was decoded comes back, in a String of
+  # that length.
   def test_a_stream_that_ends_before_its_announced_length
-    files = { 'overclaim.ogg' => overclaiming_copy('stereo44.ogg', 20_000) }
+    claims = { 'overclaim.ogg' => 20_000, 'absurd.ogg' => 1 << 40 }
+    files = claims.to_h { |name, extra| [name, overclaiming_copy('stereo44.ogg', extra)] }
     result = Harness.run_game(Harness.game(<<~'RUBY', files: files))
-      sound = NB.load_vorbis('overclaim.ogg')
-      File.binwrite('overclaim.raw', sound[0])
-      puts "bytes #{sound[0].bytesize}"
+      %w[overclaim absurd].each do |name|
+        sound = NB.load_vorbis("#{name}.ogg")
+        File.binwrite("#{name}.raw", sound[0])
+        puts "#{name} #{sound[0].bytesize}"
+      end
     RUBY
     assert_equal 0, result.status, result.to_s
-    reference = oggdec(File.join(result.dir, 'overclaim.ogg'))
-    assert_operator reference.bytesize, :<, oggdec('stereo44.ogg').bytesize + 20_000 * 4
-    assert_equal "bytes #{reference.bytesize}", result.stdout[/^bytes \d+/]
-    assert File.binread(File.join(result.dir, 'overclaim.raw')) == reference
+    claims.each do |name, extra|
+      reference = oggdec(File.join(result.dir, name))
+      assert_operator reference.bytesize, :<, oggdec('stereo44.ogg').bytesize + extra * 4
+      assert_equal "#{File.basename(name, '.ogg')} #{reference.bytesize}", result.stdout[/^#{File.basename(name, '.ogg')} \d+/]
+      assert File.binread(File.join(result.dir, name.sub('.ogg', '.raw'))) == reference, name
+    end
   end
 
   def test_files_it_cannot_decode_raise_io_errors
-    result = Harness.run_game(Harness.game(<<~'RUBY', files: fixture_files('notvorbis.ogg', 'empty.ogg', 'holed.ogg', 'mono44.ogg')))
+    result = Harness.run_game(Harness.game(<<~'RUBY', files: fixture_files('notvorbis.ogg', 'empty.ogg', 'mono44.ogg')))
       require 'json'
       def outcome
         "ok #{yield.class}"
@@ -100,7 +110,6 @@ class MusicLoadVorbisTest < Minitest::Test
         missing: outcome { NB.load_vorbis('missing.ogg') },
         not_vorbis: outcome { NB.load_vorbis('notvorbis.ogg') },
         empty: outcome { NB.load_vorbis('empty.ogg') },
-        holed: outcome { NB.load_vorbis('holed.ogg') },
         not_a_string: outcome { NB.load_vorbis(7) },
         convertible: outcome { NB.load_vorbis(path) },
         no_arguments: outcome { NB.load_vorbis },
@@ -114,7 +123,6 @@ class MusicLoadVorbisTest < Minitest::Test
     assert_equal({ 'missing' => 'IOError: File not found: missing.ogg',
                    'not_vorbis' => 'IOError: Could not read notvorbis.ogg',
                    'empty' => 'IOError: Could not read empty.ogg',
-                   'holed' => 'IOError: Could not read holed.ogg',
                    'not_a_string' => 'TypeError: no implicit conversion of Integer into String',
                    'convertible' => 'ok NB::SoundStruct',
                    'no_arguments' => 'ArgumentError: wrong number of arguments (given 0, expected 1)',

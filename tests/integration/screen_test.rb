@@ -129,6 +129,38 @@ class ScreenTest < Minitest::Test
     assert_equal "sizes [-1, -1]\n", r.stdout.lines.drop(3).join
   end
 
+  # Script code run by the table's lookups or by the conversions (a default block, to_int,
+  # to_str) may release SDL through NB.exit: the call then raises instead of reaching SDL.
+  SHUT_DOWN_DURING_THE_CALL = {
+    'table default' => 'NB.open_screen(64, 48, Hash.new { NB.exit; nil })',
+    'depth' => 'NB.open_screen(64, 48, :depth => releasing(16))',
+    'vbl_sync default' => 'NB.open_screen(64, 48, Hash.new { |_, key| NB.exit if key == :vbl_sync })',
+    'name' => 'NB.open_screen(64, 48, :name => releasing("title"))',
+    'width' => 'NB.open_screen(releasing(64), 48)',
+    'height' => 'NB.open_screen(64, releasing(48))'
+  }.freeze
+
+  def test_video_released_by_script_code_inside_the_call
+    SHUT_DOWN_DURING_THE_CALL.each do |name, call|
+      r = run_game(<<~RUBY)
+        def releasing(value)
+          o = Object.new
+          o.define_singleton_method(:to_int) { NB.exit; value }
+          o.define_singleton_method(:to_str) { NB.exit; value }
+          o
+        end
+        begin
+          #{call}
+          puts 'opened'
+        rescue RuntimeError => e
+          puts "\#{e.class}: \#{e.message}"
+        end
+      RUBY
+      assert_equal 0, r.status, "#{name}\n#{r}"
+      assert_equal "RuntimeError: SDL_error: Video subsystem has been shut down\n", r.stdout.lines.last, name
+    end
+  end
+
   def test_size_readers
     r = run_game(<<~'RUBY')
       require 'minitest/autorun'

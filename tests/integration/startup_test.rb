@@ -78,8 +78,6 @@ class StartupTest < Minitest::Test
     ['exception in init.rb', { 'init.rb' => "raise 'bad init'\n" }, INIT_ERROR, "bad init\ninit.rb:1:in `<top (required)>'\n"],
     ['missing ruby/load.rb', { 'ruby/load.rb' => nil }, START_ERROR, "cannot load such file -- ruby/load.rb\n"],
     ['load.rb raises', { 'ruby/load.rb' => "raise ArgumentError, 'in load'\n" }, START_ERROR, "in load\n"],
-    ['game calls exit', { 'ruby/execute.rb' => "puts 'game'\nexit\n" }, START_ERROR, "exit\n"],
-    ['game calls exit 0', { 'ruby/execute.rb' => "exit 0\n" }, START_ERROR, "exit\n"],
     ['game raises', { 'ruby/execute.rb' => "def deep = raise(IndexError, 'oops')\ndeep\n" }, START_ERROR,
      "oops\nruby/execute.rb:1:in `deep'\n"]
   ].freeze
@@ -91,9 +89,51 @@ class StartupTest < Minitest::Test
       assert_equal 1, r.status, "#{name}\n#{r}"
       assert r.errors.start_with?(header + text.lines.first), "#{name}\n#{r}"
       text.lines.drop(1).each { |line| assert_includes r.errors, line.sub('ruby/', "#{File.realpath(r.dir)}/ruby/"), name }
-      next if text.lines.size < 2 && name != 'game calls exit'
+      next if text.lines.size < 2
       assert_match(/\.rb>?:\d+:in /, r.errors.lines[2], "#{name}: backtrace follows the message\n#{r}")
     end
+  end
+
+  # An exit the scripts ask for ends the game with its status, after the ensure clauses and
+  # at_exit blocks, and is not reported as a failure.
+  EXITS = [
+    # [where, script, status, standard error]
+    ['ruby/execute.rb', 'exit', 0, ''],
+    ['ruby/execute.rb', 'exit 3', 3, ''],
+    ['ruby/execute.rb', 'exit false', 1, ''],
+    ['ruby/execute.rb', "abort 'gave up'", 1, "gave up\n"],
+    ['ruby/load.rb', H::SCRIPT_CLASSES + 'exit 4', 4, ''],
+    ['init.rb', 'exit 5', 5, '']
+  ].freeze
+
+  def test_exit_ends_with_its_status_after_the_clean_up
+    EXITS.each do |where, script, status, errors|
+      body = "at_exit { puts 'at_exit ran' }\nbegin\n#{script}\nensure\nputs 'ensure ran'\nend\nputs 'not reached'\n"
+      r = H.run_game(plain_game.merge(where => body))
+      assert_equal status, r.status, "#{where}: #{script}\n#{r}"
+      assert_equal errors, r.errors, "#{where}: #{script}"
+      assert r.stdout.end_with?("ensure ran\nat_exit ran\n"), "#{where}: #{script}\n#{r}"
+    end
+  end
+
+  # Ruby 1.8 searched the working directory: with NB::LIB_DIR pointing elsewhere, the game's
+  # own ruby/load.rb and ruby/execute.rb beside init.rb are still found, and a later chdir does
+  # not move where scripts come from.
+  def test_the_working_directory_stays_on_the_load_path
+    files = plain_game(<<~'RUBY').merge(
+      dir = File.realpath('.')
+      puts $:.last(2) == [dir, NB::LIB_DIR], $:.count(dir)
+      Dir.chdir('/') { require 'helper' }
+    RUBY
+      'init.rb' => "module NB; LIB_DIR = File.expand_path('lib'); end\n",
+      'lib/.keep' => '', 'helper.rb' => "puts 'helper from the game'\n"
+    )
+    r = H.run_game(files)
+    assert_equal 0, r.status, r.to_s
+    assert_equal "load\n#{LOADED_LINE}true\n1\nhelper from the game\n", r.stdout.lines.drop(2).join
+    # Without init.rb the working directory is the library directory, last and once.
+    r = H.run_game(plain_game("puts $:.last == Dir.pwd, $:.count(Dir.pwd)\n"))
+    assert_equal "true\n1\n", r.stdout.lines.last(2).join
   end
 
   def test_a_failed_start_skips_the_loaded_line

@@ -1,10 +1,11 @@
 // The stream player against a real OpenAL device (null back-end) and SDL's timer thread:
-// opening, the state table, the fill and loop rules, the messages, the memory callbacks and
-// the failures that end the process.
+// opening, the state table, the fill and loop rules, the messages, the memory callbacks, the
+// files it refuses and damaged files.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -434,25 +435,20 @@ TEST_F(StreamPlayer, SeekWithAnUnknownWhenceEndsTheProcess) {
       testing::ExitedWithCode(1), "^Invalid whence enumerant\n" + kNothingButOpenAL);
 }
 
-// --- Files that cannot be played end the process --------------------------------------------
+// --- Files that cannot be played are refused ------------------------------------------------
 
-// Opens the file in a child process that must end with status 1 and exactly this output.
-void expect_open_ends_process(const std::string &path, const std::string &output,
-                              rlim_t address_space = RLIM_INFINITY) {
-  EXPECT_EXIT(
-      {
-        std::fflush(stdout);
-        dup2(2, 1);
-        if (address_space != RLIM_INFINITY) {
-          rlimit limit;
-          limit.rlim_cur = limit.rlim_max = address_space;
-          setrlimit(RLIMIT_AS, &limit);
-        }
-        ogg_stream record;
-        record.open = 0;
-        ogg_stream_open(&record, path.c_str(), 0);
-      },
-      testing::ExitedWithCode(1), "^" + output + kNothingButOpenAL);
+// Opens the file, which must be refused silently with nothing left allocated (the sanitizer
+// build's leak check sees the file bytes).
+OggOpenFailure refused_open(const std::string &path) {
+  auto *record = static_cast<ogg_stream *>(std::calloc(1, sizeof(ogg_stream)));
+  OggOpenFailure failure;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ogg_stream_open(record, path.c_str(), 0, &failure), 0) << path;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << path;
+  EXPECT_EQ(record->open, 0) << path;
+  EXPECT_EQ(record->data, nullptr) << path;
+  std::free(record);
+  return failure;
 }
 
 // Sparse: takes no room on disk.
@@ -473,29 +469,74 @@ long virtual_memory_bytes() {
   return -1;
 }
 
-TEST_F(StreamPlayer, UnplayableFilesEndTheProcessWithTheirMessages) {
-  const std::string read_failure = "Could not read Ogg file\\.\n";
-  expect_open_ends_process(music_fixture("missing.ogg"), "Could not open Ogg file\\.\n");
-  // A directory opens but cannot be read as a file.
-  expect_open_ends_process(music_fixture_dir(), read_failure);
-  // Larger than its 32-bit length can say.
-  expect_open_ends_process(sparse_file("huge.ogg", off_t{1} << 31), read_failure);
-  for (const char *name : {"empty.ogg", "notvorbis.ogg"}) {
-    expect_open_ends_process(music_fixture(name), "ov_open_callbacks\\(\\) failed " +
-                                                      music_fixture(name) +
-                                                      "\nOgg: Not Vorbis data\\.\n");
+TEST_F(StreamPlayer, UnplayableFilesAreRefusedWithTheirReasons) {
+  struct Case {
+    std::string path;
+    OggOpenError error;
+    int system_error;
+    int vorbis_code;
+  };
+  const Case cases[] = {
+      {music_fixture("missing.ogg"), OggOpenError::cannot_open, ENOENT, 0},
+      // A directory opens but cannot be read as a file.
+      {music_fixture_dir(), OggOpenError::cannot_read, EISDIR, 0},
+      // Larger than its 32-bit length can say.
+      {sparse_file("huge.ogg", off_t{1} << 31), OggOpenError::cannot_read, EFBIG, 0},
+      {music_fixture("empty.ogg"), OggOpenError::not_vorbis, 0, OV_ENOTVORBIS},
+      {music_fixture("notvorbis.ogg"), OggOpenError::not_vorbis, 0, OV_ENOTVORBIS},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    OggOpenFailure failure = refused_open(c.path);
+    EXPECT_EQ(failure.error, c.error);
+    EXPECT_EQ(failure.system_error, c.system_error);
+    EXPECT_EQ(failure.vorbis_code, c.vorbis_code);
   }
+  EXPECT_STREQ(ogg_error(OV_ENOTVORBIS), "Ogg: Not Vorbis data.");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Memory for the file cannot be had (AddressSanitizer reserves too much address space for
-// this limit to work, so plain builds only).
+// this limit to work, so plain builds only). Run in a child, whose status says what open did.
 TEST_F(StreamPlayer, AFileThatCannotBeAllocatedIsRefused) {
   long in_use = virtual_memory_bytes();
   ASSERT_GT(in_use, 0);
-  expect_open_ends_process(sparse_file("large.ogg", off_t{1} << 30), "Could not read Ogg file\\.\n",
-                           static_cast<rlim_t>(in_use) + (rlim_t{256} << 20));
+  std::string path = sparse_file("large.ogg", off_t{1} << 30);
+  EXPECT_EXIT(
+      {
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(in_use) + (rlim_t{256} << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        ogg_stream record;
+        OggOpenFailure failure;
+        int opened = ogg_stream_open(&record, path.c_str(), 0, &failure);
+        std::_Exit(opened == 0 && failure.error == OggOpenError::cannot_read && !record.data ? 7 : 1);
+      },
+      testing::ExitedWithCode(7), "");
 }
 #endif
+
+// Damaged and cut-off files play as far as the data allows: the player decodes what an
+// independent decoder (oggdec) does, skipping the hole and stopping where the data ends.
+TEST_F(StreamPlayer, DamagedFilesDecodeAsFarAsTheDataAllows) {
+  for (const char *name : {"holed.ogg", "truncated.ogg"}) {
+    SCOPED_TRACE(name);
+    // Through a file: a read from a pipe may be cut short by a signal meant for the player.
+    std::string raw = music_fixture(std::string(name) + ".raw");
+    ASSERT_EQ(std::system(("oggdec -Q -R -o '" + raw + "' '" + music_fixture(name) + "'").c_str()), 0);
+    std::ifstream file(raw, std::ios::binary);
+    std::string reference((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    char chunk[65536];
+
+    StreamPtr stream = open_stream(name, 0);
+    std::string decoded;
+    testing::internal::CaptureStdout();
+    for (long n; (n = ogg_read_pcm(&stream->oggStream, chunk, sizeof chunk)) > 0;) decoded.append(chunk, n);
+    std::string messages = testing::internal::GetCapturedStdout();
+    EXPECT_GT(decoded.size(), 0u);
+    EXPECT_TRUE(decoded == reference) << decoded.size() << " bytes decoded, oggdec gives " << reference.size();
+    EXPECT_EQ(messages, std::string(name) == "holed.ogg" ? "Ogg error: Ogg: Unknown Ogg error.\n" : "");
+  }
+}
 
 }  // namespace
