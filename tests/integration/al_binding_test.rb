@@ -2,7 +2,7 @@
 # their kinds, argument errors raised before OpenAL is called, getters that OpenAL refuses,
 # and devices and contexts that were closed or destroyed (through ALC or NB.exit), or never
 # opened, which must not reach OpenAL again.
-require 'harness'
+require 'music_helpers'
 
 class ALBindingTest < Minitest::Test
   include Harness::InEngine
@@ -319,6 +319,46 @@ class ALBindingTest < Minitest::Test
     assert_includes r.stdout, "after exit: 1 RuntimeError: ALC::ALCdevice was closed\n"
     assert_includes r.stdout, "startup: RuntimeError: ALC::ALCcontext was destroyed\n"
     assert_match(/startup: .*\nNull context\nNull device\ndone\n\z/, r.stdout)
+    assert_equal '', r.errors
+  end
+
+  # Music keeps to the context it was opened in: while a script has another one current, the
+  # music's calls leave that context's sources (which may carry the same names) alone, and
+  # destroying the music's context while it plays ends its refill quietly.
+  def test_music_and_effects_on_other_contexts
+    r = Harness.run_game(Harness.game(HELPERS + <<~'RUBY', files: MusicHelpers.fixture_files('mono44.ogg')))
+      startup = ALC.GetCurrentContext
+      device = ALC.GetContextsDevice(startup)
+      music = NB::Music.new('mono44.ogg', true)
+      music.play
+      other = ALC.CreateContext(device, [])
+      ALC.MakeContextCurrent(other)
+      effect = AL.GenSources(1).first
+      AL.Sourcef(effect, AL::GAIN, 0.25)
+      music.volume = 2
+      music.pause
+      music.stop
+      puts "effect #{effect} gain #{AL.GetSourcef(effect, AL::GAIN)} state #{AL.GetSourcei(effect, AL::SOURCE_STATE) == AL::INITIAL}"
+      sleep 0.3
+      ALC.MakeContextCurrent(nil)
+      sleep 0.3
+      ALC.MakeContextCurrent(startup)
+      sleep 0.3
+      ALC.DestroyContext(startup)
+      sleep 0.3
+      music.play
+      music = nil
+      GC.start
+      ALC.MakeContextCurrent(other)
+      puts "still usable: #{AL.IsSource(effect)} #{raised { ALC.MakeContextCurrent(startup) }}"
+      ALC.MakeContextCurrent(nil)
+      ALC.DestroyContext(other)
+      NB.exit
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    assert_match(/^effect (\d+) gain 0.25 state true$/, r.stdout)
+    assert_includes r.stdout, "still usable: true RuntimeError: ALC::ALCcontext was destroyed\n"
+    refute_match(/AL: /, r.stdout)
     assert_equal '', r.errors
   end
 end
