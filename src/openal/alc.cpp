@@ -83,20 +83,15 @@ static VALUE alc_MakeContextCurrent(VALUE, VALUE alcHandle) {
   return INT2FIX(done ? 1 : 0);
 }
 
-static VALUE alc_ProcessContext(VALUE, VALUE alcHandle) {
-  check_context(alc_handles::process_context(context_arg(alcHandle)));
+template <AlcCheck (*Command)(const AlcContextRef &)>
+static VALUE context_command(VALUE, VALUE alcHandle) {
+  check_context(Command(context_arg(alcHandle)));
   return Qnil;
 }
 
-static VALUE alc_SuspendContext(VALUE, VALUE alcHandle) {
-  check_context(alc_handles::suspend_context(context_arg(alcHandle)));
-  return Qnil;
-}
-
-static VALUE alc_DestroyContext(VALUE, VALUE alcHandle) {
-  check_context(alc_handles::destroy_context(context_arg(alcHandle)));
-  return Qnil;
-}
+static constexpr auto alc_ProcessContext = &context_command<alc_handles::process_context>;
+static constexpr auto alc_SuspendContext = &context_command<alc_handles::suspend_context>;
+static constexpr auto alc_DestroyContext = &context_command<alc_handles::destroy_context>;
 
 // A failed OpenDevice's object may be asked: OpenAL keeps the error of calls made without a
 // device under the null device.

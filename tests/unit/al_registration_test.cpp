@@ -58,14 +58,6 @@ const Constant kALCConstants[] = {
     ALC_C(ALL_ATTRIBUTES), ALC_C(FALSE), ALC_C(TRUE),
 };
 
-std::string eval_string(const std::string &code) {
-  VALUE v;
-  std::string error = ruby_error_of(code.c_str(), &v);
-  if (!error.empty()) return "<" + error + ">";
-  v = rb_obj_as_string(v);
-  return std::string(RSTRING_PTR(v), RSTRING_LEN(v));
-}
-
 // Records the order in which functions reach each module, then registers both once.
 class ALRegistration : public testing::Test {
  protected:
@@ -90,20 +82,20 @@ TEST_F(ALRegistration, FunctionsInOrderWithTheirArities) {
     std::string name, arity;
     while (in >> name >> arity) {
       names.push_back(name);
-      EXPECT_EQ(eval_string(std::string(module) + ".method(:" + name + ").arity"), arity) << name;
+      EXPECT_EQ(ruby_result_text(std::string(module) + ".method(:" + name + ").arity"), arity) << name;
       // Module functions are also private instance methods of the module.
-      EXPECT_EQ(eval_string(std::string(module) + ".private_instance_methods(false).include?(:" +
+      EXPECT_EQ(ruby_result_text(std::string(module) + ".private_instance_methods(false).include?(:" +
                             name + ")"),
                 "true")
           << name;
     }
     std::string expected;
     for (const std::string &n : names) expected += (expected.empty() ? ":" : ", :") + n;
-    EXPECT_EQ(eval_string(std::string(module) + ".instance_variable_get(:@registered).inspect"),
+    EXPECT_EQ(ruby_result_text(std::string(module) + ".instance_variable_get(:@registered).inspect"),
               "[" + expected + "]");
   }
-  EXPECT_EQ(eval_string("(AL.singleton_methods(false) - [:singleton_method_added]).size"), "39");
-  EXPECT_EQ(eval_string("(ALC.singleton_methods(false) - [:singleton_method_added]).size"), "12");
+  EXPECT_EQ(ruby_result_text("(AL.singleton_methods(false) - [:singleton_method_added]).size"), "39");
+  EXPECT_EQ(ruby_result_text("(ALC.singleton_methods(false) - [:singleton_method_added]).size"), "12");
 }
 
 TEST_F(ALRegistration, ConstantsMatchTheSystemHeaders) {
@@ -111,16 +103,16 @@ TEST_F(ALRegistration, ConstantsMatchTheSystemHeaders) {
        {std::tuple{"AL", kALConstants, sizeof kALConstants / sizeof kALConstants[0]},
         std::tuple{"ALC", kALCConstants, sizeof kALCConstants / sizeof kALCConstants[0]}}) {
     for (size_t i = 0; i < count; ++i)
-      EXPECT_EQ(eval_string(std::string(module) + "::" + table[i].name),
+      EXPECT_EQ(ruby_result_text(std::string(module) + "::" + table[i].name),
                 std::to_string(table[i].value))
           << module << "::" << table[i].name;
   }
-  EXPECT_EQ(eval_string("AL.constants.size"), "55");
-  EXPECT_EQ(eval_string("(ALC.constants - [:ALCdevice, :ALCcontext]).size"), "19");
+  EXPECT_EQ(ruby_result_text("AL.constants.size"), "55");
+  EXPECT_EQ(ruby_result_text("(ALC.constants - [:ALCdevice, :ALCcontext]).size"), "19");
 }
 
 TEST_F(ALRegistration, WrapperClassesAreMadeOnlyByALC) {
-  EXPECT_EQ(eval_string("[ALC::ALCdevice.superclass, ALC::ALCcontext.superclass].inspect"),
+  EXPECT_EQ(ruby_result_text("[ALC::ALCdevice.superclass, ALC::ALCcontext.superclass].inspect"),
             "[Object, Object]");
   EXPECT_EQ(ruby_error_of("ALC::ALCdevice.new"), "TypeError");
   EXPECT_EQ(ruby_error_of("ALC::ALCcontext.allocate"), "TypeError");

@@ -19,11 +19,6 @@ static testing::Environment *const audio_environment =
 
 namespace {
 
-double stress_seconds() {
-  const char *text = std::getenv("NIMBREL_STRESS_SECONDS");
-  return text ? std::atof(text) : 3.0;
-}
-
 const char *const kFixtures[] = {"noise44.ogg", "stereo44.ogg", "short.ogg", "mono22.ogg"};
 
 struct Switcher {
