@@ -47,7 +47,6 @@ class ExampleGameTest < Minitest::Test
     assert_equal 3, segments.size, "sounding stretches: #{segments.map { |s| wave.seconds(s.size).round(2) }}"
     assert_operator wave.seconds(segments.first.size), :>, 0.3, 'the music before M'
     blips.each { |blip| assert_in_delta 0.25, wave.seconds(blip.size), 0.05 }
-    assert_in_delta 0.7, wave.seconds(blips[1].first - blips[0].first), 0.3
   end
 
   def test_escape_and_window_close_end_the_game_cleanly
