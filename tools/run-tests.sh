@@ -17,10 +17,9 @@ first=1
 for build in "$@"; do
   if [[ $first -eq 0 ]]; then
     echo "=== Sanitizer run ($build)"
-    export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=0"
-    # The interpreter gives each of its threads an alternate signal stack from its own heap;
-    # AddressSanitizer would unmap it as its own when the thread ends ("unable to unmap").
-    export ASAN_OPTIONS="$ASAN_OPTIONS:use_sigaltstack=0"
+    # use_sigaltstack=0: the interpreter gives each of its threads an alternate signal stack
+    # from malloc, which AddressSanitizer would try to unmap as its own when the thread ends.
+    export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=0:use_sigaltstack=0"
     export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tools/sanitizer/ubsan.supp"
   else

@@ -1,6 +1,6 @@
 # The example game: sprites drawn from a PNG texture through vertex arrays over a cleared
 # screen, with looping music. Escape or closing the window quits; M stops and restarts the
-# music, P pauses and resumes it, S saves a screenshot. With NIMBREL_EXAMPLE_AUTOQUIT set it
+# music, P pauses and resumes it, B plays a sound effect, S saves a screenshot. With NIMBREL_EXAMPLE_AUTOQUIT set it
 # ends by itself after a few seconds.
 puts "Example game: ARGV = #{ARGV.inspect}"
 puts "Example game: library directory #{NB::LIB_DIR}"
@@ -8,6 +8,7 @@ puts "Example game: library directory #{NB::LIB_DIR}"
 KEY_ESCAPE = 27
 KEY_M = 'm'.ord
 KEY_P = 'p'.ord
+KEY_B = 'b'.ord
 KEY_S = 's'.ord
 AUTOQUIT_FRAMES = ENV['NIMBREL_EXAMPLE_AUTOQUIT'] ? 120 : nil
 
@@ -33,6 +34,14 @@ sprites = Array.new(12) { Sprite.new(random, NB.screen_w, NB.screen_h) }
 # The image's rows are stored bottom-up, as OpenGL expects, so (0, 0) is its bottom left.
 texture_corners = ([0, 0, 1, 0, 1, 1, 0, 1] * sprites.size).pack('f*')
 
+# A sound effect: decoded whole, uploaded once into an OpenAL buffer and played from a source
+# of its own, which starts it from the beginning on every play.
+blip = NB.load_vorbis('data/blip.ogg')
+blip_buffer = AL.GenBuffers(1).first
+AL.BufferData(blip_buffer, blip.format, blip.data, blip.data.size, blip.rate)
+blip_source = AL.GenSources(1).first
+AL.Sourcei(blip_source, AL::BUFFER, blip_buffer)
+
 music = NB::Music.new('data/music.ogg', true)
 music.play
 music_on = true
@@ -57,6 +66,8 @@ begin
           music_paused ? music.resume : music.pause
           music_paused = !music_paused
         end
+      when KEY_B
+        AL.SourcePlay(blip_source)
       when KEY_S
         screenshot = true
       end
@@ -86,6 +97,8 @@ rescue SystemExit
   puts 'Example game: window closed'
 ensure
   music.stop
+  AL.DeleteSources([blip_source])
+  AL.DeleteBuffers([blip_buffer])
   NB.exit
 end
 puts "Example game: bye after #{frames} frames"

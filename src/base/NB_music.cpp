@@ -94,7 +94,7 @@ static VALUE rbnb_music_resume(VALUE self) {
 static VALUE rbnb_music_volume(VALUE self, VALUE volume) {
   // Converted first: to_f is script code, which runs before the stream is looked at.
   float gain = static_cast<float>(rb_num2dbl(volume));
-  alSourcef(open_stream_of(self)->source, AL_GAIN, gain);
+  ogg_stream_set_gain(open_stream_of(self), gain);
   return volume;
 }
 

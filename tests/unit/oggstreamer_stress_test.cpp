@@ -18,11 +18,6 @@ static testing::Environment *const audio_environment =
 
 namespace {
 
-double stress_seconds() {
-  const char *text = std::getenv("NIMBREL_STRESS_SECONDS");
-  return text ? std::atof(text) : 3.0;
-}
-
 struct Piece {
   const char *fixture;
   int loop;

@@ -106,6 +106,12 @@ inline bool wait_until(const std::function<bool()> &condition, double seconds) {
   return true;
 }
 
+// How long the stress tests hammer: NIMBREL_STRESS_SECONDS, 3 by default.
+inline double stress_seconds() {
+  const char *text = std::getenv("NIMBREL_STRESS_SECONDS");
+  return text ? std::atof(text) : 3.0;
+}
+
 inline void sleep_seconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }

@@ -42,6 +42,16 @@ std::string ruby_raise_of(F call, std::string *message = nullptr) {
   return rb_obj_classname(error);
 }
 
+// Evaluates Ruby text; returns the result's text, or the exception's class name in angle
+// brackets.
+inline std::string ruby_result_text(const std::string &code) {
+  VALUE v;
+  std::string error = ruby_error_of(code.c_str(), &v);
+  if (!error.empty()) return "<" + error + ">";
+  v = rb_obj_as_string(v);
+  return std::string(RSTRING_PTR(v), RSTRING_LEN(v));
+}
+
 // Evaluates Ruby text; returns "Class: message" of the exception raised, or "" when none.
 inline std::string ruby_raised_by(const std::string &code) {
   int state = 0;
