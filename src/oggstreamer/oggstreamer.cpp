@@ -438,3 +438,24 @@ void ogg_stream_release(ogg_stream *self) {
   // gone and leaves the stream alone.
   drop_guard(guard);
 }
+
+int ogg_stream_open_decoder(ogg_stream *self, unsigned char *data, int32_t length, int loop) {
+  self->data = data;
+  self->data_length = length;
+  self->seek_offset = 0;
+  self->loop = loop;
+  ov_callbacks callbacks = {cb_read, cb_seek, cb_close, cb_tell};
+  int result = ov_open_callbacks(self, &self->oggStream, nullptr, 0, callbacks);
+  if (result != 0) {
+    // A refused stream never reaches the close callback.
+    std::free(self->data);
+    self->data = nullptr;
+    return result;
+  }
+  self->vorbisInfo = ov_info(&self->oggStream, -1);
+  self->vorbisComment = ov_comment(&self->oggStream, -1);
+  self->format = self->vorbisInfo->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  return 0;
+}
+
+int ogg_stream_fill(ogg_stream *self, ALuint buffer) { return stream_read(self, buffer); }

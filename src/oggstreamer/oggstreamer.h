@@ -42,3 +42,11 @@ void ogg_stream_resume(ogg_stream *self);
 // Stops the stream, frees its OpenAL names (when a context is current), the decoder and the
 // file bytes. Call once, only on an open stream; the record itself belongs to the caller.
 void ogg_stream_release(ogg_stream *self);
+
+// The decoding core alone, without a file, timers or a playing source, for tests and fuzzing.
+// Hands `data` (`length` bytes from malloc, owned by the stream from here on) to vorbisfile
+// through the player's memory callbacks, as open does. Returns vorbisfile's result: 0 when the
+// stream is ready (ov_clear then frees `data`), else the error code, with `data` already freed.
+int ogg_stream_open_decoder(ogg_stream *self, unsigned char *data, int32_t length, int loop);
+// One fill of `buffer` exactly as the refill makes it; returns 0 when no data came.
+int ogg_stream_fill(ogg_stream *self, ALuint buffer);
