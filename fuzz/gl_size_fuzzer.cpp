@@ -322,7 +322,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider input(data, size);
-  switch (input.ConsumeIntegralInRange(0, 2)) {
+  // NIMBREL_FUZZ_ONLY=0, 1 or 2 keeps to pixel transfers, client arrays or evaluators.
+  static const char *only = std::getenv("NIMBREL_FUZZ_ONLY");
+  const int kind = input.ConsumeIntegralInRange(0, 2);
+  if (only && kind != std::atoi(only)) return 0;
+  switch (kind) {
     case 0: pixel_transfer(input); break;
     case 1: client_arrays(input); break;
     default: evaluators(input); break;
