@@ -4,8 +4,9 @@
 // Mesa it happens. Bytes in front of the buffer carry a pattern that must survive.
 //
 // Covered: pixel transfers (ReadPixels, TexImage2D, TexSubImage2D, GetTexImage) under the tight
-// rows the binding sets and under any other store state the size function models; client
-// arrays read by DrawArrays and DrawElements; evaluator control points of Map1d and Map2d.
+// rows the binding sets and, for read-backs, under any other store state the size function
+// models; client arrays read by DrawArrays and DrawElements; evaluator control points of Map1d
+// and Map2d.
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -131,9 +132,12 @@ Transfer choose_transfer(FuzzedDataProvider &input, const GLPixelStore &store, i
 }
 
 void pixel_transfer(FuzzedDataProvider &input) {
-  const bool tight = input.ConsumeBool();
   const int operation = input.ConsumeIntegralInRange(0, 3);
   const bool pack = operation == 0 || operation == 3;
+  // Uploads always get tight rows, as the binding sets them. Mesa 22 reads past buffers of its
+  // own when rows are uploaded with skips or a row length together with swapped bytes or as
+  // colour indices: the binding must keep that state away from every upload.
+  const bool tight = !pack || input.ConsumeBool();
   const GLPixelStore store = choose_store(input, tight);
   apply_store(pack, store, input.ConsumeBool(), input.ConsumeBool());
   const Transfer t = choose_transfer(input, store, kScreen + 8);
@@ -161,10 +165,7 @@ void pixel_transfer(FuzzedDataProvider &input) {
       glGetTexImage(GL_TEXTURE_2D, 0, t.format, t.type, buffer.data());
       buffer.check_lead_in();
     }
-  } else if (t.bytes >= 0 && (operation != 0 || gl_read_pixels_supported(t.format, t.type)) &&
-             (operation == 0 || tight || t.format != GL_COLOR_INDEX)) {
-    // Mesa 22 reads past a buffer of its own when colour indices are uploaded with skipped
-    // rows or pixels; the binding uploads tight rows only, so that case is not ours.
+  } else if (t.bytes >= 0 && (operation != 0 || gl_read_pixels_supported(t.format, t.type))) {
     FencedBuffer buffer(static_cast<std::size_t>(t.bytes));
     TRACE("op %d %s store align %d row %d skip %d/%d: %dx%d at %d,%d format 0x%x type 0x%x, %ld bytes\n",
           operation, tight ? "tight" : "loose", store.alignment, store.row_length,
