@@ -37,12 +37,13 @@ for target in png archive ogg gl_size; do
     mkdir -p "$work"
     options=()
   fi
-  mkdir -p "fuzz/corpus/$target"
+  kept=()
+  [[ -d "fuzz/corpus/$target" ]] && kept=("fuzz/corpus/$target")
   echo "=== ${target}_fuzzer, ${seconds}s"
   # -close_fd_mask=1: the decoders' progress lines on standard output are noise here.
   if "$binary" "${options[@]}" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
       -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$build/crashes/${target}-" \
-      "$work" "fuzz/corpus/$target" "$seeds/$target" >"$build/${target}_fuzzer.log" 2>&1; then
+      "$work" "${kept[@]}" "$seeds/$target" >"$build/${target}_fuzzer.log" 2>&1; then
     passed=$((passed + 1))
     grep -E "^(stat::number_of_executed_units|Done)" "$build/${target}_fuzzer.log" || true
   else
