@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -314,6 +315,45 @@ void evaluators(FuzzedDataProvider &input) {
     glMap1d(target, 0.0, 1.0, ustride, uorder, reinterpret_cast<const GLdouble *>(points.data()));
 }
 
+// The rules alone over the whole range of their arguments: no overflow (the sanitizer stops
+// on one), sizes that agree with the plain product where rows are tight, and growth with the
+// image.
+void arithmetic(FuzzedDataProvider &input) {
+  const long width = input.ConsumeIntegral<int32_t>(), height = input.ConsumeIntegral<int32_t>();
+  const GLenum format = input.ConsumeBool() ? input.PickValueInArray(kFormats)
+                                            : input.ConsumeIntegral<uint32_t>();
+  const GLenum type = input.ConsumeBool() ? input.PickValueInArray(kTypes)
+                                          : input.ConsumeIntegral<uint32_t>();
+  GLPixelStore store;
+  store.alignment = input.ConsumeIntegral<int32_t>();
+  store.row_length = input.ConsumeIntegral<int32_t>();
+  store.skip_rows = input.ConsumeIntegral<int32_t>();
+  store.skip_pixels = input.ConsumeIntegral<int32_t>();
+  const long bytes = gl_pixel_data_size(width, height, format, type, store);
+  if (bytes < -1 || bytes > INT32_MAX) std::abort();
+  if (bytes > 0 && height < INT32_MAX) {
+    const long taller = gl_pixel_data_size(width, height + 1, format, type, store);
+    if (taller != -1 && taller < bytes) std::abort();
+  }
+  GLPixelStore tight;
+  tight.alignment = 1;
+  const long tight_bytes = gl_pixel_data_size(width, height, format, type, tight);
+  if (tight_bytes >= 0 && type != GL_BITMAP &&
+      tight_bytes != width * height * glformat_size(format) * (gltype_size(type) / 8))
+    std::abort();
+
+  const int size = input.ConsumeIntegral<int32_t>(), stride = input.ConsumeIntegral<int32_t>();
+  const int64_t element = gl_bounds::array_element_bytes(size, input.ConsumeIntegral<uint32_t>());
+  const int64_t last = input.ConsumeIntegralInRange<int64_t>(0, UINT32_MAX);
+  const int64_t needed = gl_bounds::array_bytes_for(element, stride, last);
+  if (element >= 0 && stride >= 0 && needed < element) std::abort();
+  gl_bounds::range_inside(input.ConsumeIntegral<int64_t>(), needed, input.ConsumeIntegral<int64_t>());
+  const GLenum target = input.ConsumeIntegral<uint32_t>();
+  gl_bounds::map1_points_needed(target, stride, size);
+  gl_bounds::map2_points_needed(target, stride, size, input.ConsumeIntegral<int32_t>(),
+                                input.ConsumeIntegral<int32_t>());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -323,14 +363,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider input(data, size);
-  // NIMBREL_FUZZ_ONLY=0, 1 or 2 keeps to pixel transfers, client arrays or evaluators.
+  // NIMBREL_FUZZ_ONLY=0, 1, 2 or 3 keeps to pixel transfers, client arrays, evaluators or the
+  // arithmetic alone.
   static const char *only = std::getenv("NIMBREL_FUZZ_ONLY");
-  const int kind = input.ConsumeIntegralInRange(0, 2);
+  const int kind = input.ConsumeIntegralInRange(0, 3);
   if (only && kind != std::atoi(only)) return 0;
   switch (kind) {
     case 0: pixel_transfer(input); break;
     case 1: client_arrays(input); break;
-    default: evaluators(input); break;
+    case 2: evaluators(input); break;
+    default: arithmetic(input); break;
   }
   while (glGetError() != GL_NO_ERROR) {
   }

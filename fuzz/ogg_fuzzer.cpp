@@ -2,6 +2,7 @@
 // refill runs them (no OpenAL context is current, so the uploads do nothing). Each input is
 // played to its end, rewound as stop does, then played looping across its end.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   auto *bytes = static_cast<unsigned char *>(std::malloc(size ? size : 1));
   if (size) std::memcpy(bytes, data, size);
   ogg_stream stream{};
-  if (ogg_stream_open_decoder(&stream, bytes, static_cast<int32_t>(size), 0) != 0) return 0;
+  const int opened = ogg_stream_open_decoder(&stream, bytes, static_cast<int32_t>(size), 0);
+  if (std::getenv("NIMBREL_FUZZ_TRACE")) std::fprintf(stderr, "open: %d\n", opened);
+  if (opened != 0) return 0;
 
   int fills = 0;
   while (fills < kMaxFills && ogg_stream_fill(&stream, 0)) ++fills;
