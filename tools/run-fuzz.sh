@@ -20,11 +20,12 @@ cp examples/data/*.ogg "$seeds/ogg/"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-# vorbisfile itself loses 8 bytes when it refuses some damaged files (plain ov_open too), a
-# leak inside the library's open that its caller can do nothing about. Its frames carry no
-# frame pointers, so only the library's name can single it out.
+# vorbisfile loses its header state when it refuses some damaged files with OV_EREAD (plain
+# ov_open on a stdio file too): leaks inside the library's open that its caller can do nothing
+# about. Those frames carry no frame pointers, so only the libraries' names single them out.
 cat tools/sanitizer/lsan.supp - >"$seeds/lsan.supp" <<'SUPP'
 leak:libvorbisfile.so
+leak:libvorbis.so
 SUPP
 export LSAN_OPTIONS="suppressions=$seeds/lsan.supp:print_suppressions=0"
 # No sound device is opened, but OpenAL reads its settings when it loads.
