@@ -1,13 +1,17 @@
 # make run   - install what is missing, build, run the example game
 # make test  - install what is missing, build (plain and sanitizer builds), run every test
 # make bench - build and print the benchmark figures
+# make fuzz  - build the fuzz targets (clang, build-fuzz/) and run each FUZZ_SECONDS seconds
 
 BUILD := build
 SANITIZE_BUILD := build-sanitize
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 10
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build build-sanitize run test test-plain bench clean
+.PHONY: all deps build build-sanitize run test test-plain bench clean build-fuzz fuzz
 
 all: build
 
@@ -22,13 +26,25 @@ build-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 
+# The fuzz targets, built with clang in their own directory.
+build-fuzz: deps
+	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS seconds (make fuzz FUZZ_SECONDS=600); what they find is
+# kept in build-fuzz/corpus/, crashes in build-fuzz/crashes/.
+fuzz: build-fuzz
+	@./tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 run: build
 	@./tools/run-example.sh $(BUILD)
 
 # Every test of the plain build, then every test again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, all on one Xvfb server.
-test: build build-sanitize
+test: build build-sanitize build-fuzz
 	@./tools/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
+	@./tools/run-fuzz.sh --brief $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
 
 # The plain build's tests only (quicker while working).
 test-plain: build
@@ -38,4 +54,4 @@ bench: build
 	@./tools/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

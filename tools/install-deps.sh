@@ -9,6 +9,7 @@ packages=(
   libgtest-dev
   xvfb xauth xdotool
   sox vorbis-tools imagemagick
+  clang libclang-rt-14-dev libosmesa6-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -134,9 +134,16 @@ SaveError encode(WriteSession &s, std::uint32_t width, std::uint32_t height) {
 LoadError load_png(const char *path, LoadFlags flags, PixelAllocator allocate, void *context,
                    DecodedImage *image) {
   *image = DecodedImage();
+  std::FILE *file = std::fopen(path, "rb");
+  if (!file) return LoadError::cannot_open;
+  return load_png_file(file, flags, allocate, context, image);
+}
+
+LoadError load_png_file(std::FILE *file, LoadFlags flags, PixelAllocator allocate, void *context,
+                        DecodedImage *image) {
+  *image = DecodedImage();
   ReadSession s;
-  s.file = std::fopen(path, "rb");
-  if (!s.file) return LoadError::cannot_open;
+  s.file = file;
 
   png_byte signature[8];
   if (std::fread(signature, 1, sizeof signature, s.file) != sizeof signature) {

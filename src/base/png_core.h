@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include <png.h>
 
@@ -45,6 +46,9 @@ struct DecodedImage {
 // bottom-up and unpadded. The pixels are written straight into the allocator's buffer.
 LoadError load_png(const char *path, LoadFlags flags, PixelAllocator allocate, void *context,
                    DecodedImage *image);
+// The same from a file opened for reading, which it closes on every path.
+LoadError load_png_file(std::FILE *file, LoadFlags flags, PixelAllocator allocate, void *context,
+                        DecodedImage *image);
 
 // The premultiplication rule: floor(c × a / 255).
 inline unsigned char premultiply_channel(unsigned c, unsigned a) {

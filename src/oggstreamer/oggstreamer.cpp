@@ -393,20 +393,13 @@ int ogg_stream_open(ogg_stream *self, const char *path, int loop, OggOpenFailure
   failure->error = read_whole_file(self, path, failure);
   if (failure->error != OggOpenError::none) return 0;
 
-  ov_callbacks callbacks = {cb_read, cb_seek, cb_close, cb_tell};
-  int result = ov_open_callbacks(self, &self->oggStream, nullptr, 0, callbacks);
+  int result = ogg_stream_open_decoder(self, self->data, self->data_length, loop);
   if (result != 0) {
-    // A refused stream was never handed its data: vorbisfile calls no close callback then.
-    std::free(self->data);
-    self->data = nullptr;
     self->data_length = 0;
     failure->error = OggOpenError::not_vorbis;
     failure->vorbis_code = result;
     return 0;
   }
-  self->vorbisInfo = ov_info(&self->oggStream, -1);
-  self->vorbisComment = ov_comment(&self->oggStream, -1);
-  self->format = self->vorbisInfo->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
 
   // Zero names stand for "none" when no context is current and nothing gets generated.
   uint64_t context = alc_handles::current_context_serial();
@@ -501,3 +494,24 @@ void ogg_stream_set_gain(ogg_stream *self, float gain) {
   std::lock_guard<std::mutex> hold(self->guard->lock);
   if (on_own_context(self)) alSourcef(self->source, AL_GAIN, gain);
 }
+
+int ogg_stream_open_decoder(ogg_stream *self, unsigned char *data, int32_t length, int loop) {
+  self->data = data;
+  self->data_length = length;
+  self->seek_offset = 0;
+  self->loop = loop;
+  ov_callbacks callbacks = {cb_read, cb_seek, cb_close, cb_tell};
+  int result = ov_open_callbacks(self, &self->oggStream, nullptr, 0, callbacks);
+  if (result != 0) {
+    // A refused stream never reaches the close callback.
+    std::free(self->data);
+    self->data = nullptr;
+    return result;
+  }
+  self->vorbisInfo = ov_info(&self->oggStream, -1);
+  self->vorbisComment = ov_comment(&self->oggStream, -1);
+  self->format = self->vorbisInfo->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  return 0;
+}
+
+int ogg_stream_fill(ogg_stream *self, ALuint buffer) { return stream_read(self, buffer); }

@@ -71,3 +71,12 @@ void ogg_stream_set_gain(ogg_stream *self, float gain);
 
 // Every operation acts only while the context that was current at open is current again:
 // while scripts have another context current (or none), they do nothing and the refill waits.
+
+
+// The decoding core alone, without a file, timers or a playing source, for tests and fuzzing.
+// Hands `data` (`length` bytes from malloc, owned by the stream from here on) to vorbisfile
+// through the player's memory callbacks, as open does. Returns vorbisfile's result: 0 when the
+// stream is ready (ov_clear then frees `data`), else the error code, with `data` already freed.
+int ogg_stream_open_decoder(ogg_stream *self, unsigned char *data, int32_t length, int loop);
+// One fill of `buffer` exactly as the refill makes it; returns 0 when no data came.
+int ogg_stream_fill(ogg_stream *self, ALuint buffer);

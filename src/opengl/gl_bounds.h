@@ -1,6 +1,6 @@
 // Bounds arithmetic for the GL client arrays, draw calls and evaluators (pixel sizes are
-// gl_pixel_data_size in rbogl.h). Plain C++: no interpreter, no OpenGL calls, so every rule
-// here is checked directly by unit tests.
+// gl_pixel_data_size in gl_pixel_size.h). Plain C++: no interpreter, no OpenGL calls, so every
+// rule here is checked directly by unit tests.
 #pragma once
 
 #include <cstddef>

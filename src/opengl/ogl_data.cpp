@@ -378,7 +378,7 @@ VALUE gl_ReadPixels(VALUE, VALUE x_value, VALUE y_value, VALUE width_value, VALU
   const GLint x = num2glint(x_value), y = num2glint(y_value);
   const GLsizei width = num2glint(width_value), height = num2glint(height_value);
   const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
-  if (!pixel_format_supported(format, type)) return Qnil;
+  if (!gl_read_pixels_supported(format, type)) return Qnil;
   VALUE pixels = zeroed_buffer(pixel_image_bytes(width, height, format, type));
   {
     TightRowsGuard tight(true, false);
@@ -398,7 +398,7 @@ VALUE gl_GetTexImage(VALUE, VALUE target_value, VALUE level_value, VALUE format_
   const GLenum target = num2glenum(target_value);
   const GLint level = num2glint(level_value);
   const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
-  if (!pixel_format_supported(format, type)) return Qnil;
+  if (!gl_get_tex_image_supported(format, type)) return Qnil;
   GLint width = 0, height = 0, depth = 1;
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &width);
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &height);

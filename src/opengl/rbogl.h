@@ -12,6 +12,8 @@
 #include <GL/glu.h>
 #include <ruby.h>
 
+#include "gl_pixel_size.h"
+
 // Script array (or array view of any value) to native arrays. maxlen > 0 caps the count;
 // maxlen <= 0 converts every element. Returns the number of elements converted; entries of
 // cary from that count on are left untouched.
@@ -24,9 +26,6 @@ void mary2ary(VALUE src, VALUE ary);
 // A 4x4 matrix in OpenGL's column order, nested (one inner array per column) or flat; missing
 // values are 0.
 void ary2cmat4x4(VALUE ary, GLdouble cary[16]);
-// Components per pixel of a format, bits per component of a type; -1 when unsupported.
-int glformat_size(GLenum format);
-int gltype_size(GLenum type);
 // A new String of exactly size bytes for OpenGL to write into (ArgumentError when negative).
 VALUE allocate_buffer_with_string(int size);
 
@@ -78,22 +77,6 @@ template <> inline GLbyte gl_arg<GLbyte>(VALUE v) { return num2glbyte(v); }
 template <> inline GLubyte gl_arg<GLubyte>(VALUE v) { return num2glubyte(v); }
 template <> inline GLfloat gl_arg<GLfloat>(VALUE v) { return num2glfloat(v); }
 template <> inline GLdouble gl_arg<GLdouble>(VALUE v) { return num2gldouble(v); }
-
-// Pixel-store state that decides where OpenGL reads or writes pixel rows (the pack or unpack
-// half of glPixelStore). The defaults are OpenGL's.
-struct GLPixelStore {
-  int alignment = 4;    // 1, 2, 4 or 8
-  int row_length = 0;   // 0: rows are width pixels long
-  int skip_rows = 0;
-  int skip_pixels = 0;
-};
-
-// Bytes from the start of a pixel buffer up to the last one OpenGL touches for a width x height
-// block under the given store state: rows are padded to the alignment, row length and skips
-// honoured. Components of BITMAP data are bits, so its rows are rounded up to whole bytes.
-// Returns -1 for a format or type the size tables do not know, a negative or overflowing size.
-long gl_pixel_data_size(long width, long height, GLenum format, GLenum type,
-                        const GLPixelStore &store = GLPixelStore());
 
 void Init_opengl();
 void InitializeGL();   // ogl.cpp

@@ -104,7 +104,7 @@ TEST(GlDataPixels, ResultSizesByFormatAndType) {
   } cases[] = {
       {2, 2, GL_RGBA, GL_UNSIGNED_BYTE, 16}, {2, 2, GL_RGBA, GL_FLOAT, 64},
       {3, 3, GL_RGB, GL_UNSIGNED_BYTE, 27},  {5, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, 5},
-      {3, 2, GL_RED, GL_UNSIGNED_SHORT, 12}, {9, 2, GL_STENCIL_INDEX, GL_BITMAP, 4},
+      {3, 2, GL_RED, GL_UNSIGNED_SHORT, 12}, {9, 2, GL_COLOR_INDEX, GL_BITMAP, 4},
       {0, 4, GL_RGBA, GL_UNSIGNED_BYTE, 0},
   };
   for (const Case &c : cases) {
