@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "archive.h"
+#include "kit_path.h"
 #include "NB.h"
 
 ALCdevice *AL_device = nullptr;
@@ -81,6 +82,8 @@ VALUE load_init_dot_rb(VALUE) {
     rb_eval_string(DEVELOPMENT_BOOTSTRAP);
   }
   rb_eval_string(LIB_DIR_SETUP);
+  // Games in development find the kit on the load path; a shipped game carries it in its archive.
+  if (!carrier) nb_add_kit_to_load_path();
   return Qnil;
 }
 
