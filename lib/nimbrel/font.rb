@@ -18,7 +18,7 @@ module Nimbrel
     # A font from a PNG glyph sheet: cells of +cell_width+ x +cell_height+ pixels, left to
     # right and top to bottom, holding the characters of +chars+ in order. Each character
     # advances by +advance+ pixels (the cell width by default); with +proportional+ it advances
-    # by the width of its glyph's lit pixels plus +spacing+ (a blank glyph by half a cell).
+    # by the width of its glyph's lit columns plus +spacing+ (a blank glyph by half a cell).
     def self.load(path, cell_width:, cell_height:, chars: ASCII, advance: nil, proportional: false, spacing: 1,
                   smooth: false)
       unless cell_width.is_a?(Integer) && cell_height.is_a?(Integer) && cell_width > 0 && cell_height > 0
@@ -36,12 +36,13 @@ module Nimbrel
       chars.each_char.with_index do |char, i|
         x = (i % columns) * cell_width
         y = height - (i / columns + 1) * cell_height # rows are stored bottom-up
-        ink = proportional ? ink_width(data, width, x, y, cell_width, cell_height) : cell_width
+        left, ink = proportional ? ink_span(data, width, x, y, cell_width, cell_height) : [0, cell_width]
         glyph_advance = if !proportional then advance || cell_width
                         elsif ink.zero? then cell_width / 2
                         else ink + spacing
                         end
-        glyphs[char] = Glyph.new(texture.region(x, y, ink.zero? ? cell_width : ink, cell_height), glyph_advance)
+        region = ink.zero? ? texture.region(x, y, cell_width, cell_height) : texture.region(x + left, y, ink, cell_height)
+        glyphs[char] = Glyph.new(region, glyph_advance)
       end
       new(texture, glyphs, cell_height)
     end
@@ -112,14 +113,13 @@ module Nimbrel
     class << self
       private
 
-      # Columns from the cell's left edge up to its rightmost pixel with any alpha.
-      def ink_width(data, width, x, y, cell_width, cell_height)
-        (cell_width - 1).downto(0) do |col|
-          cell_height.times do |row|
-            return col + 1 if data.getbyte(((y + row) * width + x + col) * 4 + 3).positive?
-          end
+      # The first column of the cell with any alpha and the number of columns from it to the
+      # last one; [0, 0] for a blank cell.
+      def ink_span(data, width, x, y, cell_width, cell_height)
+        inked = (0...cell_width).select do |col|
+          (0...cell_height).any? { |row| data.getbyte(((y + row) * width + x + col) * 4 + 3).positive? }
         end
-        0
+        inked.empty? ? [0, 0] : [inked.first, inked.last - inked.first + 1]
       end
 
       def builtin

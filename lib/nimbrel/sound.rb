@@ -3,8 +3,14 @@ module Nimbrel
   # time, on a small shared pool of OpenAL sources (Audio). Music stays NB::Music, which
   # streams. Without an audio device every call works and nothing is heard.
   class Sound
-    FRAME_BYTES = { AL::FORMAT_MONO8 => 1, AL::FORMAT_MONO16 => 2, AL::FORMAT_STEREO8 => 2,
-                    AL::FORMAT_STEREO16 => 4 }.freeze
+    # Bytes of one frame (a sample of every channel) of an OpenAL format, nil for others.
+    def self.frame_bytes(format)
+      case format
+      when AL::FORMAT_MONO8 then 1
+      when AL::FORMAT_MONO16, AL::FORMAT_STEREO8 then 2
+      when AL::FORMAT_STEREO16 then 4
+      end
+    end
 
     attr_reader :duration
 
@@ -19,7 +25,7 @@ module Nimbrel
     # MONO16, STEREO8, STEREO16 (16-bit samples are signed, little-endian).
     def initialize(data, rate, format = AL::FORMAT_MONO16)
       raise TypeError, "sound data must be a String, not #{data.class}" unless data.is_a?(String)
-      frame = FRAME_BYTES[format] or raise ArgumentError, "unsupported sound format #{format.inspect}"
+      frame = Sound.frame_bytes(format) or raise ArgumentError, "unsupported sound format #{format.inspect}"
       raise ArgumentError, "sample rate must be a positive Integer, not #{rate.inspect}" unless rate.is_a?(Integer) && rate > 0
       # OpenAL refuses data that ends inside a frame: drop the partial frame.
       length = data.bytesize - data.bytesize % frame

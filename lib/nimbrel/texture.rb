@@ -69,6 +69,7 @@ module Nimbrel
   # An OpenGL texture made from a PNG file or from pixel bytes, with premultiplied alpha by
   # default (so that smooth filtering and tints blend without dark fringes).
   class Texture
+    CLAMP_TO_EDGE = 0x812F # OpenGL 1.2; the GL module names only 1.1's wrap modes
     COMPONENTS = { GL::RGBA => 4, GL::RGB => 3, GL::LUMINANCE => 1, GL::ALPHA => 1,
                    GL::LUMINANCE_ALPHA => 2 }.freeze
 
@@ -95,6 +96,12 @@ module Nimbrel
         new(data, width, height, format, premultiplied, smooth)
       end
 
+      # Edge texels repeat past the picture's edges (OpenGL 1.2's CLAMP_TO_EDGE), so smooth
+      # filtering never blends in the border colour; OpenGL 1.1 only has CLAMP.
+      def edge_wrap
+        @edge_wrap ||= gl_version >= 1.2 ? CLAMP_TO_EDGE : GL::CLAMP
+      end
+
       def pad?
         return @pad_to_power_of_two unless @pad_to_power_of_two.nil?
         @needs_padding = needs_padding? if @needs_padding.nil?
@@ -103,10 +110,13 @@ module Nimbrel
 
       private
 
+      def gl_version
+        GL.GetString(GL::VERSION).to_f
+      end
+
       # OpenGL 1.1 takes only power-of-two sizes; 2.0 and the NPOT extension take any size.
       def needs_padding?
-        version = GL.GetString(GL::VERSION).to_f
-        version < 2.0 && !GL.GetString(GL::EXTENSIONS).include?('GL_ARB_texture_non_power_of_two')
+        gl_version < 2.0 && !GL.GetString(GL::EXTENSIONS).include?('GL_ARB_texture_non_power_of_two')
       end
     end
 
@@ -130,9 +140,8 @@ module Nimbrel
       filter = smooth ? GL::LINEAR : GL::NEAREST
       GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_MIN_FILTER, filter)
       GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_MAG_FILTER, filter)
-      wrap = defined?(GL::CLAMP_TO_EDGE) ? GL::CLAMP_TO_EDGE : GL::CLAMP
-      GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_WRAP_S, wrap)
-      GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_WRAP_T, wrap)
+      GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_WRAP_S, Texture.edge_wrap)
+      GL.TexParameteri(GL::TEXTURE_2D, GL::TEXTURE_WRAP_T, Texture.edge_wrap)
       if @stored_width == width && @stored_height == height
         GL.TexImage2D(GL::TEXTURE_2D, 0, format, width, height, 0, format, GL::UNSIGNED_BYTE, data)
       else
@@ -164,9 +173,10 @@ module Nimbrel
       Region.new(self, x, y, width, height)
     end
 
-    # The whole texture drawn as a Region (see Region#draw for the options).
-    def draw(x, y, **options)
-      @full.draw(x, y, **options)
+    # Draws the texture, or the part +source+ names (see region_for), with the options of
+    # Region#draw.
+    def draw(x, y, source: nil, **options)
+      region_for(source).draw(x, y, **options)
     end
 
     # Binds the texture for drawing with the blend function its alpha calls for.
