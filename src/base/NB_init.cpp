@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "alc_handles.h"
 #include "archive.h"
 #include "kit_path.h"
 #include "NB.h"
@@ -99,6 +100,7 @@ void NB_init() {
   AL_device = alcOpenDevice(nullptr);
   AL_context = alcCreateContext(AL_device, nullptr);
   alcMakeContextCurrent(AL_context);
+  alc_handles::adopt_startup(AL_device, AL_context);
 
   int state = 0;
   rb_protect(load_init_dot_rb, Qnil, &state);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "NB_screen.h"
+#include "alc_handles.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -135,18 +136,19 @@ static VALUE rbnb_set_gamma(VALUE, VALUE red, VALUE green, VALUE blue) {
   return SDL_SetGammaRamp(ramps[0], ramps[1], ramps[2]) == 0 ? Qfalse : Qtrue;
 }
 
-// Releases SDL, then the start-up audio context and device. The handles are cleared so that
-// a second call releases nothing twice.
+// Releases SDL, then the start-up audio context and device, unless a script destroyed or
+// closed them already: nothing is released twice, by a second call or after ALC did it.
 static VALUE rbnb_exit(VALUE) {
   SDL_Quit();
   ALCcontext *current = alcGetCurrentContext();
   if (!current) std::printf("Null context\n");
   ALCdevice *device = alcGetContextsDevice(current);
   if (!device) std::printf("Null device\n");
-  if (alcMakeContextCurrent(nullptr) != ALC_TRUE) std::printf("alcMakeContextCurrent() returned false\n");
-  if (AL_context) alcDestroyContext(AL_context);
+  ALCboolean released = ALC_FALSE;
+  alc_handles::make_current(nullptr, &released);
+  if (released != ALC_TRUE) std::printf("alcMakeContextCurrent() returned false\n");
+  alc_handles::release_startup();
   AL_context = nullptr;
-  if (AL_device) alcCloseDevice(AL_device);
   AL_device = nullptr;
   return Qnil;
 }

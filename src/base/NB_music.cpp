@@ -74,7 +74,7 @@ static VALUE rbnb_music_resume(VALUE self) {
 
 static VALUE rbnb_music_volume(VALUE self, VALUE volume) {
   ogg_stream *oggs = open_stream_of(self);
-  alSourcef(oggs->source, AL_GAIN, static_cast<float>(rb_num2dbl(volume)));
+  ogg_stream_set_gain(oggs, static_cast<float>(rb_num2dbl(volume)));
   return volume;
 }
 

@@ -10,12 +10,19 @@
 // which lets one stream's callback forget the timers of all streams when it ends every
 // refill with SDL_SetTimer(0, NULL).
 //
-// Lock order: a stream's lock, then the registry lock, then SDL's own timer lock. Nothing
-// takes a stream lock while holding the registry lock.
+// A stream's OpenAL names belong to the context that was current when it was opened; scripts
+// may make another context current, or none, or destroy that one (see alc_handles.h). Every
+// operation acts only while the stream's own context is current, and the refill holds context
+// switches off for its whole run, so it never reaches a context that changes under it.
+//
+// Lock order: a stream's lock, then the context switch lock, then the registry lock, then
+// SDL's own timer lock. Nothing takes a stream lock while holding either of the others.
 #include "oggstreamer.h"
 
 #include <AL/alc.h>
 #include <SDL/SDL.h>
+
+#include "alc_handles.h"
 
 #include <atomic>
 #include <climits>
@@ -40,6 +47,7 @@ struct ogg_stream_guard {
   std::mutex lock;
   std::atomic<int> holders{1};  // the stream, plus each callback run that reached it
   uintptr_t live_ticket = 0;    // the ticket of the stream's timer; registry lock
+  uint64_t context = 0;         // serial of the context the names belong to (0: none)
 };
 
 namespace {
@@ -256,6 +264,10 @@ int stream_update(ogg_stream *self) {
 
 // The operations below run with the stream's lock held.
 
+bool on_own_context(ogg_stream *self) {
+  return self->guard->context && alc_handles::current_context_serial() == self->guard->context;
+}
+
 int play_locked(ogg_stream *self) {
   if (!stream_stopped(self)) return 1;
   ALint processed = 0;
@@ -292,6 +304,17 @@ Uint32 refill_locked(ogg_stream *self, Uint32 interval, uintptr_t ticket) {
   return 0;
 }
 
+// While another context is current the refill waits (the source plays on what it has queued);
+// once its own context is gone, the refill ends.
+Uint32 refill_on_own_context(ogg_stream *self, Uint32 interval, uintptr_t ticket) {
+  std::unique_lock<std::mutex> switches = alc_handles::hold_switches();
+  uint64_t current = alc_handles::current_context_serial_locked();
+  if (current && current == self->guard->context) return refill_locked(self, interval, ticket);
+  if (alc_handles::context_alive_locked(self->guard->context)) return interval;
+  end_own_timer(self, ticket);
+  return 0;
+}
+
 Uint32 timerCallback(Uint32 interval, void *param) {
   uintptr_t ticket = reinterpret_cast<uintptr_t>(param);
   ogg_stream *self = nullptr;
@@ -310,7 +333,7 @@ Uint32 timerCallback(Uint32 interval, void *param) {
     std::lock_guard<std::mutex> hold(guard->lock);
     // Stop, pause or release may have removed the timer while this run waited for the lock;
     // then the stream (perhaps freed by now) is not touched.
-    if (ticket_is_live(ticket)) result = refill_locked(self, interval, ticket);
+    if (ticket_is_live(ticket)) result = refill_on_own_context(self, interval, ticket);
   }
   drop_guard(guard);
   return result;
@@ -358,6 +381,7 @@ int ogg_stream_open(ogg_stream *self, const char *path, int loop) {
   self->format = self->vorbisInfo->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
 
   // Zero names stand for "none" when no context is current and nothing gets generated.
+  uint64_t context = alc_handles::current_context_serial();
   std::memset(self->buffers, 0, sizeof self->buffers);
   self->source = 0;
   alGenBuffers(kBufferCount, self->buffers);
@@ -375,6 +399,7 @@ int ogg_stream_open(ogg_stream *self, const char *path, int loop) {
 
   self->timer = nullptr;
   self->guard = new ogg_stream_guard;
+  self->guard->context = context;
   self->open = 1;
   return 1;
 }
@@ -382,19 +407,21 @@ int ogg_stream_open(ogg_stream *self, const char *path, int loop) {
 int ogg_stream_play(ogg_stream *self) {
   if (!self->open) return 1;
   std::lock_guard<std::mutex> hold(self->guard->lock);
+  if (!on_own_context(self)) return 1;
   return play_locked(self);
 }
 
 void ogg_stream_stop(ogg_stream *self) {
   if (!self->open) return;
   std::lock_guard<std::mutex> hold(self->guard->lock);
+  if (!on_own_context(self)) return;
   stop_locked(self);
 }
 
 void ogg_stream_pause(ogg_stream *self) {
   if (!self->open) return;
   std::lock_guard<std::mutex> hold(self->guard->lock);
-  if (!stream_playing(self)) return;
+  if (!on_own_context(self) || !stream_playing(self)) return;
   alSourcePause(self->source);
   remove_timer(self);
 }
@@ -402,7 +429,7 @@ void ogg_stream_pause(ogg_stream *self) {
 void ogg_stream_resume(ogg_stream *self) {
   if (!self->open) return;
   std::lock_guard<std::mutex> hold(self->guard->lock);
-  if (source_state(self) != AL_PAUSED) return;
+  if (!on_own_context(self) || source_state(self) != AL_PAUSED) return;
   stream_update(self);
   add_timer(self);
   alSourcePlay(self->source);
@@ -416,7 +443,9 @@ void ogg_stream_release(ogg_stream *self) {
     // Whatever the source's state (a looping stream that ran dry is stopped but still has
     // its timer), no refill may reach the stream from here on.
     remove_timer(self);
-    if (alcGetCurrentContext()) {
+    // Names in a context that is not current stay there (they go when it is destroyed);
+    // deleting them here would hit whatever has the same names in the current one.
+    if (on_own_context(self)) {
       stop_locked(self);
       ALint queued = 0;
       alGetSourcei(self->source, AL_BUFFERS_QUEUED, &queued);
@@ -437,4 +466,10 @@ void ogg_stream_release(ogg_stream *self) {
   // A callback run that is waiting for the lock still holds the guard; it finds its ticket
   // gone and leaves the stream alone.
   drop_guard(guard);
+}
+
+void ogg_stream_set_gain(ogg_stream *self, float gain) {
+  if (!self->open) return;
+  std::lock_guard<std::mutex> hold(self->guard->lock);
+  if (on_own_context(self)) alSourcef(self->source, AL_GAIN, gain);
 }

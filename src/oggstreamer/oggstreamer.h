@@ -42,3 +42,8 @@ void ogg_stream_resume(ogg_stream *self);
 // Stops the stream, frees its OpenAL names (when a context is current), the decoder and the
 // file bytes. Call once, only on an open stream; the record itself belongs to the caller.
 void ogg_stream_release(ogg_stream *self);
+// The source's gain (AL_GAIN), at once, whether the stream plays or not.
+void ogg_stream_set_gain(ogg_stream *self, float gain);
+
+// Every operation acts only while the context that was current at open is current again:
+// while scripts have another context current (or none), they do nothing and the refill waits.
