@@ -1,9 +1,9 @@
 # Plays Star Catcher by itself: steers under the lowest star it can reach, away from rocks,
-# pauses for a moment, saves a screenshot and ends the game. Counts update steps, not
+# pauses for half a second, saves a screenshot and ends the game. Counts update steps, not
 # seconds, so every demo run plays the same game.
 class DemoPilot
-  PAUSE_AT = 150
-  RESUME_AT = 180
+  PAUSE_AT = 200
+  RESUME_AT = 230
   SCREENSHOT_AT = 330
   END_AT = 360
 
@@ -25,9 +25,14 @@ class DemoPilot
 
   private
 
+  # The x to steer for: the star that lands first among those the ship can still reach,
+  # shifted aside when a rock falls just above it.
   def aim(game)
-    stars = game.things.select { |t| t.kind == :star && t.y > StarCatcher::SHIP_Y }
-    star = stars.min_by(&:y)
+    reachable = game.things.select do |t|
+      t.kind == :star && t.y > StarCatcher::SHIP_Y &&
+        (t.x - game.ship_x).abs / StarCatcher::SHIP_SPEED <= (t.y - StarCatcher::SHIP_Y) / t.speed
+    end
+    star = reachable.min_by { |t| (t.y - StarCatcher::SHIP_Y) / t.speed }
     return nil unless star
     rock = game.things.find { |t| t.kind == :rock && t.y < star.y && (t.x - star.x).abs < 24 }
     rock ? star.x + (star.x < game.width / 2 ? 40 : -40) : star.x

@@ -30,6 +30,14 @@ class StarCatcher < Nimbrel::Game
     @spark_image = sheet.region(48, 56, 8, 8)
     @rock_image = sheet.region(32, 8, 24, 24)
     @sprites = Nimbrel::SpriteBatch.new(sheet)
+    # The starry sky never changes: one batch, filled once, drawn every frame.
+    @sky = Nimbrel::SpriteBatch.new(sheet)
+    sky_random = Random.new(7)
+    90.times do
+      glow = sky_random.rand(0.2..0.6)
+      @sky.add(sky_random.rand(width), sky_random.rand(height), source: @spark_image, scale: sky_random.rand(0.2..0.45),
+               color: [0.8, 0.85, 1.0, glow])
+    end
     @font = Nimbrel::Font.default
     @pickup = Nimbrel::Sound.load('data/pickup.ogg')
     @hit = Nimbrel::Sound.load('data/hit.ogg')
@@ -49,7 +57,7 @@ class StarCatcher < Nimbrel::Game
     @mouse_target = nil
     @things = []
     @sparks = []
-    @spawn_in = 0.5
+    @spawn_in = 0.2
     @shielded = 0.0
   end
 
@@ -89,7 +97,7 @@ class StarCatcher < Nimbrel::Game
 
   def update(dt)
     steer = @pilot&.steer(self, steps)
-    return unless @state == :playing
+    return unless @state == :playing && running?
     move_ship(dt, steer)
     spawn(dt)
     fall(dt)
@@ -103,10 +111,11 @@ class StarCatcher < Nimbrel::Game
   end
 
   def draw(alpha)
+    @sky.draw
     @sprites.clear
     @things.each do |t|
       @sprites.add(lerp(t.prev_x, t.x, alpha), lerp(t.prev_y, t.y, alpha), angle: t.angle, origin: CENTRE,
-                   source: t.kind == :star ? @star_image : @rock_image)
+                   scale: 1.5, source: t.kind == :star ? @star_image : @rock_image)
     end
     @sparks.each do |s|
       @sprites.add(s.x, s.y, origin: CENTRE, source: @spark_image, color: [1.0, 0.9, 0.4, s.life / 0.6])
@@ -157,7 +166,7 @@ class StarCatcher < Nimbrel::Game
     kind = @random.rand < 0.7 ? :star : :rock
     x = @random.rand(20.0..(width - 20.0))
     y = height + 16.0
-    @things << Thing.new(kind, x, y, @random.rand(110.0..170.0) * (1 + faster), 0.0,
+    @things << Thing.new(kind, x, y, @random.rand(160.0..230.0) * (1 + faster), 0.0,
                          @random.rand(-180.0..180.0), x, y)
   end
 

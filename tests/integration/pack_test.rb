@@ -15,11 +15,11 @@ class PackTest < Minitest::Test
   # carrier; its images and music ship beside it as files.
   def test_round_trip_of_the_example_game
     example = File.join(H::SOURCE_DIR, 'examples')
-    dev = H.run_in(example, env: { 'NIMBREL_EXAMPLE_AUTOQUIT' => '1' })
+    dev = H.run_in(example, env: { 'NIMBREL_EXAMPLE_DEMO' => '1' })
     shipped_dir = H.pack(example)
     assert_equal ['main_logo.png'], Dir.children(shipped_dir)
     FileUtils.cp_r(File.join(example, 'data'), shipped_dir)
-    shipped = H.run_in(shipped_dir, env: { 'NIMBREL_EXAMPLE_AUTOQUIT' => '1' })
+    shipped = H.run_in(shipped_dir, env: { 'NIMBREL_EXAMPLE_DEMO' => '1' })
     assert_equal 0, dev.status, dev.to_s
     assert_equal 0, shipped.status, shipped.to_s
     normalise = ->(text, dir) { text.gsub(File.realpath(dir), 'GAME') }
