@@ -3,7 +3,7 @@
 # itself under Xvfb, ends by itself and saves examples/screenshot.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin="$(pwd)/$1/nimbrel"
+case $1 in /*) bin="$1/nimbrel" ;; *) bin="$(pwd)/$1/nimbrel" ;; esac
 cd examples
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "No display: playing the example game's demo under Xvfb (it ends by itself)."
