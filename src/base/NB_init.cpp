@@ -82,9 +82,10 @@ VALUE load_init_dot_rb(VALUE) {
   } else {
     rb_eval_string(DEVELOPMENT_BOOTSTRAP);
   }
-  rb_eval_string(LIB_DIR_SETUP);
-  // Games in development find the kit on the load path; a shipped game carries it in its archive.
+  // Games in development find the kit on the load path (the game's own folder stays last); a
+  // shipped game carries the kit in its archive.
   if (!carrier) nb_add_kit_to_load_path();
+  rb_eval_string(LIB_DIR_SETUP);
   return Qnil;
 }
 

@@ -97,7 +97,7 @@ class ExampleGameTest < Minitest::Test
       sleep 1 # SDL may replace its first window when the game sets the video mode
       window = WindowDriver.window_of(pid)
       WindowDriver.xdotool('mousemove', '--window', window, 100, 300)
-      WindowDriver.xdotool('click', '--window', window, 1)
+      WindowDriver.xdotool('click', 1)
       WindowDriver.xdotool('keydown', '--window', window, 'Right')
       sleep 0.5
       WindowDriver.xdotool('keyup', '--window', window, 'Right')
