@@ -40,6 +40,33 @@ class PackTest < Minitest::Test
     assert_equal Encoding::UTF_8, table['init.rb'].encoding
   end
 
+  def table_of(dir)
+    bytes = File.binread(File.join(dir, 'main_logo.png'))
+    key = bytes[H.key_offset, 1024]
+    Marshal.load(bytes[H.key_offset + 1024..].bytes.each_with_index.map { |b, j| b ^ key.getbyte(j % 1024) }.pack('C*'))
+  end
+
+  # A game that requires the kit carries it under the keys require looks for, unless it brings
+  # its own nimbrel.rb.
+  def test_games_that_require_the_kit_carry_it
+    lib = File.join(H::SOURCE_DIR, 'lib')
+    kit = (['nimbrel.rb'] + Dir.glob('nimbrel/**/*.rb', base: lib)).to_h { |rel| [rel, File.read(File.join(lib, rel))] }
+    [
+      ["require 'nimbrel'\n", kit.keys],
+      ["require(\"nimbrel/sprite_batch\")\n", kit.keys],
+      ["require_relative 'nimbrel_helpers'\n", []]
+    ].each do |load_rb, kit_keys|
+      _, err, status, dir = pack(H.make_dir('ruby/load.rb' => load_rb, 'ruby/execute.rb' => ''))
+      assert_equal 0, status, err
+      table = table_of(dir)
+      assert_equal (['ruby/execute.rb', 'ruby/load.rb'] + kit_keys).sort, table.keys.sort, load_rb
+      kit_keys.each { |rel| assert_equal kit[rel], table[rel], rel }
+    end
+    _, err, status, dir = pack(H.make_dir('ruby/load.rb' => "require 'nimbrel'\n", 'nimbrel.rb' => 'OWN'))
+    assert_equal 0, status, err
+    assert_equal({ 'nimbrel.rb' => 'OWN', 'ruby/load.rb' => "require 'nimbrel'\n" }, table_of(dir))
+  end
+
   def test_carrier_is_still_a_png_and_keys_are_fresh
     game = H.make_dir('ruby/load.rb' => '', 'ruby/execute.rb' => '')
     logos = [nil, File.join(H::TESTDATA, 'png/suite/basn2c08.png')]
