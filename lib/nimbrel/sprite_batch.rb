@@ -7,17 +7,18 @@ module Nimbrel
   #   batch.draw
   #   batch.clear
   class SpriteBatch
-    WHITE = 0xFFFFFFFF
+    WHITE = ("\xFF".b * 16).freeze # four white vertices
 
     attr_reader :texture, :size
 
     def initialize(texture)
       raise TypeError, "a SpriteBatch draws a Texture, not #{texture.class}" unless texture.is_a?(Texture)
       @texture = texture
-      @vertices = []
-      @coords = []
-      @colors = []
+      @vertices = []    # x, y of every corner, packed when drawn
+      @coords = ''.b    # texture coordinates, appended already packed
+      @colors = ''.b    # RGBA bytes of every corner, kept once a sprite is tinted
       @tinted = false
+      @color = @color_bytes = nil
       @size = 0
       @packed = nil
     end
@@ -26,20 +27,24 @@ module Nimbrel
     # batch's texture or [x, y, width, height] (the whole texture when nil).
     def add(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, source: nil, origin: nil)
       region = source ? @texture.region_for(source) : @texture.full
-      ox, oy = origin || ORIGIN
-      Nimbrel.push_quad(@vertices, x, y, region.width * (scale_x || scale), region.height * (scale_y || scale),
-                        angle, ox, oy)
-      @coords.concat(region.coords)
+      w = region.width * (scale_x || scale)
+      h = region.height * (scale_y || scale)
+      if angle == 0 && origin.nil?
+        @vertices.push(x, y, x + w, y, x + w, y + h, x, y + h)
+      else
+        ox, oy = origin || ORIGIN
+        Nimbrel.push_quad(@vertices, x, y, w, h, angle, ox, oy)
+      end
+      @coords << region.packed_coords
       if color
-        packed = Color.pack(color, @texture.premultiplied)
         unless @tinted
           # Until now every sprite was white and no colours were kept.
-          @colors.fill(WHITE, 0, 4 * @size)
+          @colors << WHITE * @size
           @tinted = true
         end
-        @colors.push(packed, packed, packed, packed)
+        @colors << color_bytes(color)
       elsif @tinted
-        @colors.push(WHITE, WHITE, WHITE, WHITE)
+        @colors << WHITE
       end
       @size += 1
       @packed = nil
@@ -48,8 +53,8 @@ module Nimbrel
 
     def clear
       @vertices.clear
-      @coords.clear
-      @colors.clear
+      @coords = ''.b  # the drawn Strings are frozen by OpenGL's vertex arrays: start new ones
+      @colors = ''.b
       @tinted = false
       @size = 0
       @packed = nil
@@ -63,7 +68,8 @@ module Nimbrel
     # Draws every sprite added since the last clear, in the order added.
     def draw
       return self if @size.zero?
-      @packed ||= [@vertices.pack('f*'), @coords.pack('f*'), @tinted ? @colors.pack('V*') : nil]
+      # Copies: OpenGL's vertex arrays freeze the Strings they are given, and these grow.
+      @packed ||= [@vertices.pack('f*'), @coords.dup, @tinted ? @colors.dup : nil]
       vertices, coords, colors = @packed
       @texture.use
       GL.EnableClientState(GL::VERTEX_ARRAY)
@@ -74,13 +80,24 @@ module Nimbrel
         GL.EnableClientState(GL::COLOR_ARRAY)
         GL.ColorPointer(4, GL::UNSIGNED_BYTE, 0, colors)
       else
-        Graphics.set_color(WHITE)
+        Graphics.set_color(0xFFFFFFFF)
       end
       GL.DrawArrays(GL::QUADS, 0, 4 * @size)
       GL.DisableClientState(GL::COLOR_ARRAY) if colors
       GL.DisableClientState(GL::TEXTURE_COORD_ARRAY)
       GL.DisableClientState(GL::VERTEX_ARRAY)
       self
+    end
+
+    private
+
+    # The four vertices' bytes of a tint. Those of the last frozen colour are kept: sprites
+    # in a row often share a colour constant.
+    def color_bytes(color)
+      return @color_bytes if color.frozen? && color.equal?(@color)
+      @color = color
+      packed = Color.pack(color, @texture.premultiplied)
+      @color_bytes = [packed, packed, packed, packed].pack('V4')
     end
   end
 end

@@ -30,7 +30,7 @@ module Nimbrel
   # A rectangle of a texture, in the texture's pixels counted from its bottom-left corner (the
   # engine's images are stored bottom row first). Drawn alone or added to a SpriteBatch.
   class Region
-    attr_reader :texture, :x, :y, :width, :height, :coords
+    attr_reader :texture, :x, :y, :width, :height, :coords, :packed_coords
 
     def initialize(texture, x, y, width, height)
       unless [x, y, width, height].all?(Numeric) && width > 0 && height > 0
@@ -44,6 +44,7 @@ module Nimbrel
       v1 = (y + height).to_f / texture.stored_height
       # Texture coordinates of the four corners, in the order push_quad gives the corners.
       @coords = [u0, v0, u1, v0, u1, v1, u0, v1].freeze
+      @packed_coords = @coords.pack('f8').freeze # as a SpriteBatch stores them
     end
 
     # Draws the region with its point +origin+ (fractions of its size; [0, 0] is the bottom
