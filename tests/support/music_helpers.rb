@@ -25,8 +25,9 @@ module MusicHelpers
     names.to_h { |name| [name, File.binread(fixture(name))] }
   end
 
-  # Runs a game with the wave back-end recording to a file; returns [result, wave].
-  def record_game(files, timeout: 60)
+  # Runs a game with the wave back-end recording to a file; returns [result, wave]. +env+ and
+  # a block go to Harness.run_in.
+  def record_game(files, timeout: 60, env: {}, &block)
     dir = Harness.make_dir(files)
     conf = File.join(dir, 'alsoft.conf')
     wav = File.join(dir, 'heard.wav')
@@ -39,8 +40,8 @@ module MusicHelpers
       [wave]
       file = #{wav}
     CONF
-    result = Harness.run_in(dir, env: { 'ALSOFT_DRIVERS' => 'wave', 'ALSOFT_CONF' => conf },
-                                 timeout: timeout)
+    result = Harness.run_in(dir, env: { 'ALSOFT_DRIVERS' => 'wave', 'ALSOFT_CONF' => conf }.merge(env),
+                                 timeout: timeout, &block)
     raise "nothing was recorded:\n#{result}" unless File.exist?(wav)
     [result, Wave.read(wav)]
   end
