@@ -102,7 +102,8 @@ class ExampleGameTest < Minitest::Test
       sleep 0.5
       WindowDriver.xdotool('keyup', '--window', window, 'Right')
       %w[p p s].each { |key| WindowDriver.xdotool('key', '--window', window, key); sleep 0.3 }
-      WindowDriver.xdotool('key', '--window', window, 'Escape')
+      # A press is enough; the game may close its window before a release could reach it.
+      WindowDriver.xdotool('keydown', '--window', window, 'Escape')
     end
     assert_equal 0, r.status, r.to_s
     assert_match(/Star Catcher: bye, high score \d+\n\z/, r.stdout)

@@ -59,7 +59,8 @@ class GuideExamplesTest < Minitest::Test
     File.write(File.join(dir, 'ruby/load.rb'), SCREEN_MARKER, mode: 'a')
     Harness.run_in(dir, env: WindowDriver.env) do |pid|
       WindowDriver.wait_for(dir, 'screen-open')
-      WindowDriver.xdotool('key', '--window', WindowDriver.window_of(pid), 'Escape')
+      # A press is enough; the game may close its window before a release could reach it.
+      WindowDriver.xdotool('keydown', '--window', WindowDriver.window_of(pid), 'Escape')
     end
   end
 

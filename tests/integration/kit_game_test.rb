@@ -46,7 +46,8 @@ class KitGameTest < Minitest::Test
       WindowDriver.xdotool('mousemove', '--window', window, 10, 20)
       WindowDriver.xdotool('click', 3)
       sleep 0.3
-      WindowDriver.xdotool('key', '--window', window, 'Escape')
+      # A press is enough; the game may close its window before a release could reach it.
+      WindowDriver.xdotool('keydown', '--window', window, 'Escape')
     end
     assert_equal 0, r.status, r.to_s
     lines = r.stdout.lines.map(&:chomp)
@@ -93,8 +94,10 @@ class KitGameTest < Minitest::Test
     assert_equal 0, r.status, r.to_s
     figures = r.stdout[/steps\/s .*/]
     steps, frames, cpu, low, high = figures.scan(/\d+\.\d+/).map(&:to_f)
-    assert_in_delta 50, steps, 10, figures
-    assert_in_delta 20, frames, 4, figures
+    # Wide enough for a loaded machine, narrow enough to tell steps tied to frames (20) or to
+    # nothing (hundreds) from steps tied to the clock.
+    assert_includes 40..55, steps.round, figures
+    assert_includes 12..22, frames.round, figures
     assert_operator cpu, :<, 0.5, "the limiter sleeps: #{figures}"
     assert_operator low, :>=, 0
     assert_operator high, :<, 1
