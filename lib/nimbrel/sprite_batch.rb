@@ -26,7 +26,9 @@ module Nimbrel
     # Adds one sprite; takes the options of Region#draw, and +source+: a Region of the
     # batch's texture or [x, y, width, height] (the whole texture when nil).
     def add(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, source: nil, origin: nil)
+      # Everything that can raise comes before the first push, so a refused sprite adds nothing.
       region = source ? @texture.region_for(source) : @texture.full
+      tint = color && color_bytes(color)
       w = region.width * (scale_x || scale)
       h = region.height * (scale_y || scale)
       if angle == 0 && origin.nil?
@@ -36,13 +38,13 @@ module Nimbrel
         Nimbrel.push_quad(@vertices, x, y, w, h, angle, ox, oy)
       end
       @coords << region.packed_coords
-      if color
+      if tint
         unless @tinted
           # Until now every sprite was white and no colours were kept.
           @colors << WHITE * @size
           @tinted = true
         end
-        @colors << color_bytes(color)
+        @colors << tint
       elsif @tinted
         @colors << WHITE
       end
@@ -53,8 +55,8 @@ module Nimbrel
 
     def clear
       @vertices.clear
-      @coords = ''.b  # the drawn Strings are frozen by OpenGL's vertex arrays: start new ones
-      @colors = ''.b
+      @coords.clear
+      @colors.clear
       @tinted = false
       @size = 0
       @packed = nil

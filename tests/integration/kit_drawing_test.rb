@@ -165,6 +165,15 @@ class KitDrawingTest < Minitest::Test
                        [pixel(1, 1), pixel(3, 1), pixel(5, 1), pixel(8, 2)]
           assert_equal 7, lit.size
           assert_equal 4, batch.size
+          # A refused sprite leaves the batch as it was.
+          assert_raises(ArgumentError) { batch.add(9, 9, color: [1]) }
+          assert_raises(NoMethodError) { batch.add(nil, 9) }
+          assert_equal 4, batch.size
+          batch.add(20, 20)
+          setup
+          batch.draw
+          assert_equal 8, lit.size
+          assert_equal [255, 255, 255], pixel(20, 20)
           assert_raises(TypeError) { Nimbrel::SpriteBatch.new(nil) }
         end
       end
