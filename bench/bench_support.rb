@@ -51,6 +51,14 @@ module Bench
     [median(a), median(b)]
   end
 
+  # Runs the helper executable bench/NAME of the build; its lines are "measurement v1 v2 ...",
+  # one value a round. Returns { measurement => [values] }.
+  def helper_rounds(build, name)
+    out = IO.popen([File.join(build, 'bench', name)], &:read)
+    abort "#{name} failed:\n#{out}" unless $?.success?
+    out.lines.to_h { |line| label, *values = line.split; [label, values.map { |v| Float(v) }] }
+  end
+
   def report(label, numerator, denominator, target)
     printf("%-58s %8.1f ms / %8.1f ms = %5.2fx (target %s)\n", label, numerator * 1000, denominator * 1000,
            numerator / denominator, target)

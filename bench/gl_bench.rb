@@ -1,12 +1,11 @@
 # Per-call cost of GL.Vertex2f and GL.Color3ub inside Begin/End, and of AL.Sourcef, from a
 # script loop, set against a native no-op of the same arity and arguments (the interpreter's
-# own call cost) and against the same OpenGL or OpenAL call from C. The binding's share is the script call minus the no-op call of the
-# same round; the figures are medians over the interleaved rounds of one run.
-build = ARGV.fetch(0)
-exe = File.join(build, 'bench', 'gl_bench')
-out = IO.popen([exe], &:read)
-abort "gl_bench failed:\n#{out}" unless $?.success?
-rounds = out.lines.to_h { |line| name, *values = line.split; [name, values.map { |v| Float(v) }] }
+# own call cost) and against the same OpenGL or OpenAL call from C. The binding's share is the
+# script call minus the no-op call of the same round; the figures are medians over the
+# interleaved rounds of one run.
+require 'bench_support'
+
+rounds = Bench.helper_rounds(ARGV.fetch(0), 'gl_bench')
 
 def median(values)
   sorted = values.sort

@@ -1,6 +1,7 @@
 // nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]
 // Turns a game directory into a shipped game: every .rb under GAME_DIR, keyed by its path
 // relative to GAME_DIR, Marshal'ed and scrambled behind a logo image in "main_logo.png".
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "archive.h"
 #include "default_logo.h"
 #include "interpreter.h"
+#include "kit_path.h"
 
 // After the standard headers: the interpreter's header renames printf-family functions.
 #include <ruby.h>
@@ -28,6 +30,15 @@ static const char COLLECT_SCRIPTS[] =
     "  path = File.join(dir, rel)\n"
     "  next unless File.file?(path)\n"
     "  table[rel] = File.binread(path).force_encoding(Encoding::UTF_8)\n"
+    "end\n"
+    // A game that requires the kit gets the kit's scripts under the keys require looks
+    // for ("nimbrel.rb", "nimbrel/font.rb", ...), unless it carries its own copy.
+    "uses_kit = table.each_value.any? { |src| src.b =~ /\\brequire\\s*\\(?\\s*['\"]nimbrel(\\/[^'\"]*)?['\"]/n }\n"
+    "$pack_kit = uses_kit && !table.key?('nimbrel.rb')\n"
+    "if $pack_kit && $pack_kit_dir\n"
+    "  (['nimbrel.rb'] + Dir.glob('nimbrel/**/*.rb', base: $pack_kit_dir).sort).each do |rel|\n"
+    "    table[rel] ||= File.binread(File.join($pack_kit_dir, rel)).force_encoding(Encoding::UTF_8)\n"
+    "  end\n"
     "end\n"
     "$pack_count = table.size\n"
     "$pack_payload = Marshal.dump(table)\n";
@@ -78,12 +89,16 @@ int main(int argc, char **argv) {
   RUBY_INIT_STACK;
   nb_start_interpreter(&argc, &argv, "nimbrel-pack");
   rb_gv_set("pack_dir", rb_str_new_cstr(game_dir.c_str()));
+  static char kit_dir[PATH_MAX];
+  if (nb_find_kit_dir(kit_dir, sizeof kit_dir)) rb_gv_set("pack_kit_dir", rb_str_new_cstr(kit_dir));
   int state = 0;
   rb_eval_string_protect(COLLECT_SCRIPTS, &state);
   if (state) {
     VALUE message = rb_funcall(rb_errinfo(), rb_intern("message"), 0);
     return fail("cannot read game directory '" + game_dir + "': " + StringValueCStr(message));
   }
+  if (RTEST(rb_gv_get("pack_kit")) && !kit_dir[0])
+    return fail("the game requires the kit (nimbrel), but the kit's folder was not found");
   long count = NUM2LONG(rb_gv_get("pack_count"));
   if (count == 0) return fail("no .rb scripts under '" + game_dir + "'");
   VALUE dumped = rb_gv_get("pack_payload");

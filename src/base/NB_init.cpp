@@ -7,6 +7,7 @@
 
 #include "alc_handles.h"
 #include "archive.h"
+#include "kit_path.h"
 #include "NB.h"
 
 ALCdevice *AL_device = nullptr;
@@ -145,6 +146,9 @@ VALUE load_init_dot_rb(VALUE) {
   } else {
     rb_eval_string(DEVELOPMENT_BOOTSTRAP);
   }
+  // Games in development find the kit on the load path (the game's own folder stays last); a
+  // shipped game carries the kit in its archive.
+  if (!carrier) nb_add_kit_to_load_path();
   rb_eval_string(LIB_DIR_SETUP);
   drop_from_load_path_if_lib_dir(working_directory);
   RB_GC_GUARD(working_directory);

@@ -15,11 +15,11 @@ class PackTest < Minitest::Test
   # carrier; its images and music ship beside it as files.
   def test_round_trip_of_the_example_game
     example = File.join(H::SOURCE_DIR, 'examples')
-    dev = H.run_in(example, env: { 'NIMBREL_EXAMPLE_AUTOQUIT' => '1' })
+    dev = H.run_in(example, env: { 'NIMBREL_EXAMPLE_DEMO' => '1' })
     shipped_dir = H.pack(example)
     assert_equal ['main_logo.png'], Dir.children(shipped_dir)
     FileUtils.cp_r(File.join(example, 'data'), shipped_dir)
-    shipped = H.run_in(shipped_dir, env: { 'NIMBREL_EXAMPLE_AUTOQUIT' => '1' })
+    shipped = H.run_in(shipped_dir, env: { 'NIMBREL_EXAMPLE_DEMO' => '1' })
     assert_equal 0, dev.status, dev.to_s
     assert_equal 0, shipped.status, shipped.to_s
     normalise = ->(text, dir) { text.gsub(File.realpath(dir), 'GAME') }
@@ -38,6 +38,33 @@ class PackTest < Minitest::Test
     table = Marshal.load(payload)
     assert_equal({ 'init.rb' => 'I', 'lib/deep/x.rb' => 'X', 'ruby/execute.rb' => 'E', 'ruby/load.rb' => 'L' }, table)
     assert_equal Encoding::UTF_8, table['init.rb'].encoding
+  end
+
+  def table_of(dir)
+    bytes = File.binread(File.join(dir, 'main_logo.png'))
+    key = bytes[H.key_offset, 1024]
+    Marshal.load(bytes[H.key_offset + 1024..].bytes.each_with_index.map { |b, j| b ^ key.getbyte(j % 1024) }.pack('C*'))
+  end
+
+  # A game that requires the kit carries it under the keys require looks for, unless it brings
+  # its own nimbrel.rb.
+  def test_games_that_require_the_kit_carry_it
+    lib = File.join(H::SOURCE_DIR, 'lib')
+    kit = (['nimbrel.rb'] + Dir.glob('nimbrel/**/*.rb', base: lib)).to_h { |rel| [rel, File.read(File.join(lib, rel))] }
+    [
+      ["require 'nimbrel'\n", kit.keys],
+      ["require(\"nimbrel/sprite_batch\")\n", kit.keys],
+      ["require_relative 'nimbrel_helpers'\n", []]
+    ].each do |load_rb, kit_keys|
+      _, err, status, dir = pack(H.make_dir('ruby/load.rb' => load_rb, 'ruby/execute.rb' => ''))
+      assert_equal 0, status, err
+      table = table_of(dir)
+      assert_equal (['ruby/execute.rb', 'ruby/load.rb'] + kit_keys).sort, table.keys.sort, load_rb
+      kit_keys.each { |rel| assert_equal kit[rel], table[rel], rel }
+    end
+    _, err, status, dir = pack(H.make_dir('ruby/load.rb' => "require 'nimbrel'\n", 'nimbrel.rb' => 'OWN'))
+    assert_equal 0, status, err
+    assert_equal({ 'nimbrel.rb' => 'OWN', 'ruby/load.rb' => "require 'nimbrel'\n" }, table_of(dir))
   end
 
   def test_carrier_is_still_a_png_and_keys_are_fresh

@@ -1,0 +1,134 @@
+# The kit's game loop in the real engine: hooks fed by real input, Escape and window close
+# ending the game with status 0, fixed steps and the frame limiter, errors, screenshots.
+require 'harness'
+require 'window_driver'
+
+class KitGameTest < Minitest::Test
+  def kit_game(execute)
+    Harness.game(WindowDriver::GAME_HELPERS + execute, load_extra: "require 'nimbrel'\n")
+  end
+
+  RECORDER = <<~'RUBY'
+    class Recorder < Nimbrel::Game
+      def setup
+        puts "kit on load path: #{$LOADED_FEATURES.any? { |f| f.end_with?('lib/nimbrel.rb') }}"
+        mark('ready') # the window has its final video mode
+      end
+      def key_down(key) = puts("down #{key.inspect}")
+      def key_up(key) = puts("up #{key.inspect}")
+      def mouse_down(button, x, y) = puts("click #{button.inspect} #{x} #{y}")
+      def update(dt)
+        if input.key_down?(:right) && !@seen
+          @seen = true
+          puts "right held, pressed this step: #{input.key_pressed?(:right)}"
+        end
+      end
+      def closing = puts('closing')
+    end
+    Recorder.new(200, 100, title: 'Recorder').run
+    puts 'after run'
+  RUBY
+
+  def run_recorder(&block)
+    dir = Harness.make_dir(kit_game(RECORDER))
+    Harness.run_in(dir, env: WindowDriver.env) do |pid|
+      WindowDriver.wait_for(dir, 'ready')
+      block.call(pid, WindowDriver.window_of(pid))
+    end
+  end
+
+  def test_real_input_reaches_the_hooks_and_escape_ends_the_game
+    r = run_recorder do |_pid, window|
+      WindowDriver.xdotool('keydown', '--window', window, 'Right')
+      sleep 0.3
+      WindowDriver.xdotool('keyup', '--window', window, 'Right')
+      WindowDriver.xdotool('key', '--window', window, 'a')
+      WindowDriver.xdotool('mousemove', '--window', window, 10, 20)
+      WindowDriver.xdotool('click', 3)
+      sleep 0.3
+      # A press is enough; the game may close its window before a release could reach it.
+      WindowDriver.xdotool('keydown', '--window', window, 'Escape')
+    end
+    assert_equal 0, r.status, r.to_s
+    lines = r.stdout.lines.map(&:chomp)
+    assert_includes lines, 'kit on load path: true'
+    expected = ['down :right', 'right held, pressed this step: true', 'up :right', 'down :a', 'up :a',
+                'click :right 10 79', 'closing', 'after run']
+    assert_equal expected, lines.select { |l| expected.include?(l) }
+    refute_includes lines, 'down :escape'
+    assert_equal '', r.errors
+  end
+
+  def test_window_close_ends_the_game_with_status_zero
+    r = run_recorder { |pid, _window| Process.kill('TERM', pid) }
+    assert_equal 0, r.status, r.to_s
+    assert_match(/closing\nafter run\n\z/, r.stdout)
+    assert_equal '', r.errors
+  end
+
+  # 50 updates a second whatever the frame rate, 20 frames a second by sleeping, and alpha
+  # between 0 and 1.
+  def test_fixed_steps_and_frame_limiter
+    r = Harness.run_game(kit_game(<<~'RUBY'))
+      class Timed < Nimbrel::Game
+        attr_reader :alphas
+        def setup
+          @alphas = []
+          @start = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+          @cpu = Process.clock_gettime(Process::CLOCK_PROCESS_CPUTIME_ID)
+        end
+        def update(dt)
+          raise "dt #{dt}" unless dt == 0.02
+          quit if time >= 2.0
+        end
+        def draw(alpha) = @alphas << alpha
+        def closing
+          wall = Process.clock_gettime(Process::CLOCK_MONOTONIC) - @start
+          cpu = Process.clock_gettime(Process::CLOCK_PROCESS_CPUTIME_ID) - @cpu
+          puts format('steps/s %.1f frames/s %.1f cpu %.2f alpha %.3f..%.3f', steps / wall, frames / wall,
+                      cpu / wall, @alphas.min, @alphas.max)
+        end
+      end
+      Timed.new(64, 64, updates_per_second: 50, max_fps: 20).run
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    figures = r.stdout[/steps\/s .*/]
+    steps, frames, cpu, low, high = figures.scan(/\d+\.\d+/).map(&:to_f)
+    # Wide enough for a loaded machine, narrow enough to tell steps tied to frames (20) or to
+    # nothing (hundreds) from steps tied to the clock.
+    assert_includes 40..55, steps.round, figures
+    assert_includes 12..22, frames.round, figures
+    assert_operator cpu, :<, 0.5, "the limiter sleeps: #{figures}"
+    assert_operator low, :>=, 0
+    assert_operator high, :<, 1
+  end
+
+  # Errors in the hooks end the game with the engine's report, after the clean-up; bad
+  # settings are refused up front; a screenshot holds the frame drawn.
+  def test_errors_settings_and_screenshots
+    r = Harness.run_game(kit_game(<<~'RUBY'))
+      [[{ updates_per_second: 0 }, /updates_per_second must be above 0/],
+       [{ max_fps: -1 }, /max_fps must be nil/]].each do |options, message|
+        begin
+          Nimbrel::Game.new(**options)
+        rescue ArgumentError => e
+          puts "refused: #{e.message =~ message ? 'ok' : e.message}"
+        end
+      end
+      class Failing < Nimbrel::Game
+        def draw(alpha) = Nimbrel::Graphics.rect(0, 0, 10, 10, color: [1, 0, 0])
+        def update(dt)
+          save_screenshot('frame.png') if steps == 2
+          raise 'broken update' if frames >= 5
+        end
+        def closing = puts('closing')
+      end
+      Failing.new(32, 32).run
+    RUBY
+    assert_equal 1, r.status, r.to_s
+    assert_equal "refused: ok\nrefused: ok\n", r.stdout.lines.grep(/refused/).join
+    assert_includes r.stdout, "closing\n"
+    assert_match(/broken update/, r.stderr)
+    assert_equal "\x89PNG".b, File.binread(File.join(r.dir, 'frame.png'), 4)
+  end
+end
