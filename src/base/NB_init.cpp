@@ -136,8 +136,11 @@ static void drop_from_load_path_if_lib_dir(VALUE working_directory) {
 
 VALUE load_init_dot_rb(VALUE) {
   rbnb_mNB = rb_define_module("NB");
-  VALUE working_directory = add_working_directory_to_load_path();
   std::FILE *carrier = std::fopen(nb_archive::CARRIER_NAME, "rb");
+  // Games in development find the kit on the load path, before the game's own folder as the
+  // interpreter's own libraries are; a shipped game carries the kit in its archive.
+  if (!carrier) nb_add_kit_to_load_path();
+  VALUE working_directory = add_working_directory_to_load_path();
   if (carrier) {
     VALUE serialized = read_carrier(carrier);
     rb_gv_set("serialized_hash", serialized);
@@ -146,9 +149,6 @@ VALUE load_init_dot_rb(VALUE) {
   } else {
     rb_eval_string(DEVELOPMENT_BOOTSTRAP);
   }
-  // Games in development find the kit on the load path (the game's own folder stays last); a
-  // shipped game carries the kit in its archive.
-  if (!carrier) nb_add_kit_to_load_path();
   rb_eval_string(LIB_DIR_SETUP);
   drop_from_load_path_if_lib_dir(working_directory);
   RB_GC_GUARD(working_directory);
