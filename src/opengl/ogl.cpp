@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "gl_bounds.h"
 #include "ogl_data.h"
 
 static VALUE mOGL;
@@ -42,10 +43,10 @@ GL_COMMAND(MatrixMode) GL_COMMAND(Ortho) GL_COMMAND(Frustum) GL_COMMAND(Viewport
 GL_COMMAND(PushMatrix) GL_COMMAND(PopMatrix) GL_COMMAND(LoadIdentity) GL_COMMAND(Rotated)
 GL_COMMAND(Scaled) GL_COMMAND(Translated)
 // Display lists
-GL_COMMAND(DeleteLists) GL_COMMAND(NewList) GL_COMMAND(EndList) GL_COMMAND(CallList)
+GL_COMMAND(DeleteLists) GL_COMMAND(NewList) GL_COMMAND(EndList)
 GL_COMMAND(ListBase)
 // Primitives and vertex attributes
-GL_COMMAND(Begin) GL_COMMAND(End)
+GL_COMMAND(Begin)
 GL_COMMAND(Vertex2d) GL_COMMAND(Vertex2f) GL_COMMAND(Vertex2i) GL_COMMAND(Vertex3d)
 GL_COMMAND(Vertex3f) GL_COMMAND(Vertex3i) GL_COMMAND(Vertex4d) GL_COMMAND(Vertex4f)
 GL_COMMAND(Vertex4i)
@@ -65,7 +66,7 @@ GL_COMMAND(Rectd) GL_COMMAND(Recti)
 GL_COMMAND(ShadeModel) GL_COMMAND(Lightf) GL_COMMAND(Lighti) GL_COMMAND(LightModelf)
 GL_COMMAND(LightModeli) GL_COMMAND(Materialf) GL_COMMAND(Materiali) GL_COMMAND(ColorMaterial)
 // Pixel state
-GL_COMMAND(PixelZoom) GL_COMMAND(PixelStoref) GL_COMMAND(PixelStorei) GL_COMMAND(PixelTransferf)
+GL_COMMAND(PixelZoom) GL_COMMAND(PixelTransferf)
 GL_COMMAND(PixelTransferi)
 // Stencil
 GL_COMMAND(StencilFunc) GL_COMMAND(StencilMask) GL_COMMAND(StencilOp) GL_COMMAND(ClearStencil)
@@ -97,6 +98,32 @@ static VALUE gl_PopClientAttrib(VALUE) {
   gl_client_arrays_changed();
   return Qnil;
 }
+// So can a display list (an Enable compiled into it), and one run between Begin and End can
+// even end the primitive, switch arrays and begin a new one.
+static VALUE gl_CallList(VALUE, VALUE list) {
+  glCallList(num2gluint(list));
+  gl_display_list_ran();
+  return Qnil;
+}
+static VALUE gl_End(VALUE) {
+  glEnd();
+  gl_primitive_ended();
+  return Qnil;
+}
+
+// Pixel-store parameters beyond OpenGL 1.1's twelve would move where transfers read and write
+// (see gl_bounds::pixel_store_parameter_refused); they are refused rather than passed on.
+template <typename Param, void (*Store)(GLenum, Param)>
+static VALUE pixel_store(VALUE, VALUE pname_value, VALUE param_value) {
+  const GLenum pname = num2glenum(pname_value);
+  const Param param = gl_arg<Param>(param_value);
+  if (gl_bounds::pixel_store_parameter_refused(pname))
+    rb_raise(rb_eArgError, "pixel-store parameter 0x%04X is not supported", pname);
+  Store(pname, param);
+  return Qnil;
+}
+static constexpr auto gl_PixelStoref = &pixel_store<GLfloat, glPixelStoref>;
+static constexpr auto gl_PixelStorei = &pixel_store<GLint, glPixelStorei>;
 
 // ---------------------------------------------------------------------------------------
 // Variable-arity dispatchers: separate components or one Array of them, always sent through

@@ -15,6 +15,12 @@ extern VALUE g_Vertex_ptr, g_Normal_ptr, g_Color_ptr, g_Index_ptr, g_TexCoord_pt
 // drivers such as Mesa accept glEnable(GL_VERTEX_ARRAY)).
 void gl_client_arrays_changed();
 void gl_client_cap_changed(GLenum cap);
+// A display list may switch array capabilities (glEnable compiled into it): called after
+// glCallList. Where OpenGL cannot be asked then (between Begin and End) the state counts as
+// unknown, and array reads are refused, until it can be read again; gl_primitive_ended (after
+// glEnd) tries that.
+void gl_display_list_ran();
+void gl_primitive_ended();
 
 VALUE gl_RenderMode(VALUE, VALUE);
 VALUE gl_ReadPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
