@@ -46,7 +46,6 @@ GL_COMMAND(Scaled) GL_COMMAND(Translated)
 GL_COMMAND(DeleteLists) GL_COMMAND(NewList) GL_COMMAND(EndList)
 GL_COMMAND(ListBase)
 // Primitives and vertex attributes
-GL_COMMAND(Begin)
 GL_COMMAND(Vertex2d) GL_COMMAND(Vertex2f) GL_COMMAND(Vertex2i) GL_COMMAND(Vertex3d)
 GL_COMMAND(Vertex3f) GL_COMMAND(Vertex3i) GL_COMMAND(Vertex4d) GL_COMMAND(Vertex4f)
 GL_COMMAND(Vertex4i)
@@ -99,15 +98,22 @@ static VALUE gl_PopClientAttrib(VALUE) {
   return Qnil;
 }
 // So can a display list (an Enable compiled into it), and one run between Begin and End can
-// even end the primitive, switch arrays and begin a new one.
+// even end the primitive, switch arrays and begin a new one. The state is read again around
+// the next primitive, where OpenGL can be asked.
 static VALUE gl_CallList(VALUE, VALUE list) {
   glCallList(num2gluint(list));
   gl_display_list_ran();
   return Qnil;
 }
+static VALUE gl_Begin(VALUE, VALUE mode) {
+  const GLenum m = num2glenum(mode);
+  gl_primitive_bounds();
+  glBegin(m);
+  return Qnil;
+}
 static VALUE gl_End(VALUE) {
   glEnd();
-  gl_primitive_ended();
+  gl_primitive_bounds();
   return Qnil;
 }
 

@@ -170,9 +170,7 @@ struct ClientArrays {
 // OpenGL's client-array state as last read; ArrayElement, which runs between Begin and End
 // where no state can be queried, checks against it.
 ClientArrays g_known_arrays;
-// False while the state above may be stale: a display list ran where OpenGL could not be asked
-// afterwards (between Begin and End; the list may have ended the primitive, switched arrays
-// and begun a new one).
+// False while the state above may be stale: a display list ran since it was read.
 bool g_known_arrays_current = true;
 
 bool context_has_foreign_arrays() {
@@ -332,9 +330,9 @@ const GLdouble *control_points(VALUE points, const MapRequest &map, gl_bounds::M
 
 void gl_client_arrays_changed() { refresh_known_arrays(); }
 
-void gl_display_list_ran() { g_known_arrays_current = query_client_arrays(&g_known_arrays); }
+void gl_display_list_ran() { g_known_arrays_current = false; }
 
-void gl_primitive_ended() {
+void gl_primitive_bounds() {
   if (!g_known_arrays_current) refresh_known_arrays();
 }
 

@@ -1,0 +1,253 @@
+# What a script can do to the GL module's bounds checks and buffers: display lists that switch
+# client arrays, pixel-store parameters that move transfers, buffers OpenGL leaves unwritten,
+# evaluator orders and strides far beyond what OpenGL takes, sizes no String can hold.
+require 'harness'
+
+class GlSafetyTest < Minitest::Test
+  include Harness::InEngine
+
+  IN_ENGINE = <<~'RUBY'
+    NB.open_screen(64, 64, {})
+
+    # Leaves freed blocks of +bytes+ bytes full of 0xAB, so that a buffer of that size which
+    # is not cleared shows it.
+    def dirty_heap(bytes)
+      Array.new(40) { "\xAB".b * bytes }
+      GC.start
+    end
+
+    def element_inside_begin(index)
+      GL.Begin(GL::POINTS)
+      GL.ArrayElement(index)
+    ensure
+      GL.End
+    end
+
+    class DisplayListArraysTest < Minitest::Test
+      def setup
+        GL.VertexPointer(2, GL::FLOAT, 0, [0.0, 0.0].pack('f*'))
+        GL.DeleteLists(1, 10)
+      end
+
+      def teardown
+        [GL::VERTEX_ARRAY, GL::COLOR_ARRAY, 0x8457].each { |cap| GL.DisableClientState(cap) }
+        assert_equal 0, GL.GetError
+      end
+
+      # The list's Enable runs at CallList, not where the script wrote it.
+      def test_array_enabled_by_a_called_list
+        [GL::COMPILE, GL::COMPILE_AND_EXECUTE].each do |mode|
+          [GL::VERTEX_ARRAY, 0x8457].each do |cap|
+            GL.DisableClientState(cap)
+            GL.NewList(1, mode)
+            GL.Enable(cap)
+            GL.EndList
+            GL.CallList(1)
+            assert_equal 1, GL.IsEnabled(cap)
+            error = assert_raises(ArgumentError) { element_inside_begin(50_000_000) }
+            assert_match(/array/, error.message)
+            GL.DisableClientState(cap)
+          end
+        end
+      end
+
+      # A list called inside a nested list runs when the outer one does.
+      def test_list_called_from_a_list
+        GL.NewList(1, GL::COMPILE); GL.Enable(GL::VERTEX_ARRAY); GL.EndList
+        GL.NewList(2, GL::COMPILE); GL.CallList(1); GL.EndList
+        GL.CallList(2)
+        assert_raises(ArgumentError) { element_inside_begin(1) }
+        element_inside_begin(0)
+      end
+
+      # Run between Begin and End, a list can end the primitive, switch arrays and begin again:
+      # nothing is known about the arrays until OpenGL can be asked after End. (Asking between
+      # Begin and End is itself an OpenGL error, reported as usual.)
+      def test_list_run_between_begin_and_end
+        GL.NewList(1, GL::COMPILE)
+        GL.End; GL.Enable(GL::VERTEX_ARRAY); GL.Begin(GL::POINTS)
+        GL.EndList
+        GL.Begin(GL::POINTS)
+        GL.CallList(1)
+        error = assert_raises(ArgumentError) { GL.ArrayElement(0) }
+        assert_equal 'client array state unknown: a display list ran between Begin and End', error.message
+        GL.End
+        assert_equal GL::INVALID_OPERATION, GL.GetError
+        assert_equal 1, GL.IsEnabled(GL::VERTEX_ARRAY)
+        element_inside_begin(0)
+        assert_raises(ArgumentError) { element_inside_begin(1) }
+      end
+
+      # The usual use, vertices from a list inside a primitive, costs no OpenGL error.
+      def test_vertex_list_inside_a_primitive
+        GL.NewList(1, GL::COMPILE); GL.Vertex2f(1, 1); GL.EndList
+        GL.Begin(GL::POINTS); GL.CallList(1); GL.End
+        GL.EnableClientState(GL::VERTEX_ARRAY)
+        element_inside_begin(0)
+      end
+    end
+
+    class PixelStoreTest < Minitest::Test
+      MOVING = { 0x8758 => 'PACK_INVERT_MESA', 0x806B => 'PACK_SKIP_IMAGES', 0x806C => 'PACK_IMAGE_HEIGHT',
+                 0x806D => 'UNPACK_SKIP_IMAGES', 0x806E => 'UNPACK_IMAGE_HEIGHT',
+                 0x912B => 'PACK_COMPRESSED_BLOCK_WIDTH', 0x9127 => 'UNPACK_COMPRESSED_BLOCK_WIDTH' }
+
+      def teardown = assert_equal(0, GL.GetError)
+
+      def test_parameters_beyond_opengl_1_1_that_move_transfers_are_refused
+        MOVING.each do |pname, name|
+          %i[PixelStorei PixelStoref PixelStore].each do |function|
+            error = assert_raises(ArgumentError, name) { GL.send(function, pname, 1) }
+            assert_equal format('pixel-store parameter 0x%04X is not supported', pname), error.message
+          end
+          assert_equal 0.0, GL.GetDoublev(pname), name
+        end
+        # A clipped read-back then stays inside its String.
+        pixels = GL.ReadPixels(0, -100, 16, 200, GL::RGBA, GL::UNSIGNED_BYTE)
+        assert_equal 16 * 200 * 4, pixels.bytesize
+        GC.start
+      end
+
+      def test_conversions_come_first_and_the_1_1_parameters_still_work
+        assert_raises(TypeError) { GL.PixelStorei(0x8758, nil) }
+        GL.PixelStorei(GL::UNPACK_ALIGNMENT, 1)
+        assert_equal 1.0, GL.GetDoublev(GL::UNPACK_ALIGNMENT)
+        GL.PixelStorei(GL::UNPACK_ALIGNMENT, 4)
+        GL.PixelStorei(0, 1)
+        assert_equal GL::INVALID_ENUM, GL.GetError, 'unknown names are left to OpenGL'
+      end
+    end
+
+    class UnwrittenBuffersTest < Minitest::Test
+      def test_names_made_between_begin_and_end
+        dirty_heap(256)
+        GL.Begin(GL::POINTS)
+        names = GL.GenTextures(64)
+        GL.End
+        assert_equal GL::INVALID_OPERATION, GL.GetError
+        assert_equal [0], names.uniq
+      end
+
+      def with_no_read_buffer
+        GL.ReadBuffer(GL::NONE)
+        yield
+      ensure
+        GL.ReadBuffer(GL::BACK)
+      end
+
+      def inside_a_primitive
+        GL.Begin(GL::POINTS)
+        yield
+      ensure
+        GL.End
+        assert_equal GL::INVALID_OPERATION, GL.GetError
+      end
+
+      def test_screen_capture_that_opengl_does_not_write
+        NB.clear_color(0.5, 0.5, 0.5, 1.0)
+        NB.clear_screen
+        %i[with_no_read_buffer inside_a_primitive].each do |around|
+          dirty_heap(64 * 64 * 4)
+          screen = send(around) { NB::Image.get_screen }
+          assert_equal [0], screen.bytes.uniq, "get_screen #{around}"
+          dirty_heap(64 * 64 * 3)
+          send(around) { NB::Image.screen_shot('unwritten.png') }
+          assert_equal [0], NB::Image.load_png_rgb('unwritten.png').data.bytes.uniq, "screen_shot #{around}"
+        end
+        assert_equal 0, GL.GetError
+      end
+    end
+
+    class EvaluatorLimitsTest < Minitest::Test
+      def teardown
+        GL.Disable(GL::MAP1_VERTEX_3)
+        assert_equal 0, GL.GetError
+      end
+
+      def first_point
+        GL.Enable(GL::MAP1_VERTEX_3)
+        buffer = GL.FeedbackBuffer(64, GL::GL_3D)
+        GL.RenderMode(GL::FEEDBACK)
+        GL.Begin(GL::POINTS); GL.EvalCoord1d(0.0); GL.End
+        count = GL.RenderMode(GL::RENDER)
+        buffer.unpack('f*')[1, 2] if count == 4
+      end
+
+      # Orders OpenGL refuses cost nothing, also inside a display list (which copies the
+      # points before anything is checked).
+      def test_orders_beyond_max_eval_order
+        max = GL.GetDoublev(GL::MAX_EVAL_ORDER).to_i
+        [max + 1, 2**20, 2**30, 0].each do |order|
+          GL.Map1d(GL::MAP1_VERTEX_3, 0.0, 1.0, 3, order, [1, 2, 3])
+          assert_equal GL::INVALID_VALUE, GL.GetError, "order #{order}"
+          GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, 3, order, 0.0, 1.0, 3 * max, order, [1])
+          assert_equal GL::INVALID_VALUE, GL.GetError, "order #{order}"
+          GL.NewList(1, GL::COMPILE)
+          GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, 3 * max, order, 0.0, 1.0, 3, order, [1])
+          GL.EndList
+          GL.CallList(1)
+          assert_equal GL::INVALID_VALUE, GL.GetError, "order #{order} from a list"
+        end
+      end
+
+      # A stride OpenGL takes, however large, needs no array of that size.
+      def test_huge_strides_are_taken
+        GL.Map1d(GL::MAP1_VERTEX_3, 0.0, 1.0, 2**28, 2, [[5, 6, 0]])
+        assert_equal 0, GL.GetError
+        assert_equal [5.0, 6.0], first_point
+        GL.NewList(1, GL::COMPILE)
+        GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, 2**27, 2, 0.0, 1.0, 3, 2, [7, 8, 0])
+        GL.EndList
+        GL.CallList(1)
+        assert_equal 0, GL.GetError
+      end
+
+      # OpenGL refuses them, but a display list copies the points first (and then keeps them
+      # at strides of its own): it must find nothing but zeros, never bytes before the points.
+      def test_strides_below_the_point_size
+        GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, -3, 2, 0.0, 1.0, 6, 2, [1] * 12)
+        assert_equal GL::INVALID_VALUE, GL.GetError
+        GL.NewList(1, GL::COMPILE)
+        GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, -3, 2, 0.0, 1.0, 6, 2, [1] * 12)
+        GL.EndList
+        GL.CallList(1)
+        GL.Enable(GL::MAP2_VERTEX_3)
+        buffer = GL.FeedbackBuffer(64, GL::GL_2D)
+        GL.RenderMode(GL::FEEDBACK)
+        GL.Begin(GL::POINTS); GL.EvalCoord2d(1.0, 0.0); GL.End
+        GL.RenderMode(GL::RENDER)
+        GL.Disable(GL::MAP2_VERTEX_3)
+        assert_equal [0.0, 0.0], buffer.unpack('f*')[1, 2]
+      end
+    end
+
+    class SizeMessagesTest < Minitest::Test
+      def test_sizes_beyond_what_a_string_holds_are_named
+        {
+          -> { GL.ReadPixels(0, 0, 65536, 65536, GL::RGBA, GL::FLOAT) } =>
+            'GL.ReadPixels: an image of 65536 x 65536 pixels would take more than 2147483647 bytes',
+          -> { GL.FeedbackBuffer(2**30, GL::GL_3D) } =>
+            'GL.FeedbackBuffer: a buffer of 1073741824 values would take more than 2147483647 bytes',
+          -> { GL.SelectBuffer(2**29) } =>
+            'GL.SelectBuffer: a buffer of 536870912 values would take more than 2147483647 bytes',
+        }.each { |call, message| assert_equal message, assert_raises(ArgumentError, &call).message }
+        assert_raises(ArgumentError) { GL.SelectBuffer(-1) }
+      end
+    end
+  RUBY
+
+  def test_in_engine
+    assert_in_engine_tests_pass(IN_ENGINE)
+  end
+
+  # With no screen there is no OpenGL context: nothing writes the names.
+  def test_names_made_with_no_screen
+    r = Harness.run_game(Harness.game(<<~'RUBY'))
+      Array.new(40) { "\xAB".b * 256 }
+      GC.start
+      p GL.GenTextures(64).uniq
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    assert_equal "[0]\n", r.stdout.lines.last
+  end
+end
