@@ -345,8 +345,17 @@ static GLint variable_length_count(GLenum pname) {
   return count > 0 ? count : 0;
 }
 
+// Names whose query makes Mesa's software renderers call a driver hook they do not have (the
+// device identity of the Windows memory-object extension): asked as an unknown name instead,
+// which OpenGL answers with INVALID_ENUM.
+static GLenum answerable_name(GLenum pname) {
+  return pname == 0x9599 /* DEVICE_LUID_EXT */ || pname == 0x959A /* DEVICE_NODE_MASK_EXT */
+             ? 0
+             : pname;
+}
+
 static VALUE gl_GetDoublev(VALUE, VALUE pname_value) {
-  GLenum pname = num2glenum(pname_value);
+  GLenum pname = answerable_name(num2glenum(pname_value));
   GLdouble values[32] = {0};
   if (GLint count = variable_length_count(pname); count > 32) {
     GLdouble first;

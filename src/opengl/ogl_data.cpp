@@ -283,7 +283,7 @@ VALUE give_array_string(VALUE data, SetPointer set_pointer) {
 // Evaluators
 
 // Control points for glMap1d / glMap2d. The script's points are flattened and the first n values
-// converted (n: the larger stride x order product), so conversion errors do not depend on what
+// converted, so conversion errors do not depend on what
 // OpenGL reads; the values it reads are then copied to their places in the packed array that
 // gl_bounds::map_layout describes. Both arrays live in Strings owned by the collector, so a
 // conversion that raises leaves nothing to free. Null when no points are to be handed over.
@@ -295,8 +295,11 @@ struct MapRequest {
 
 const GLdouble *control_points(VALUE points, const MapRequest &map, gl_bounds::MapLayout *layout_out,
                                volatile VALUE *holder) {
-  const int64_t n = std::max(static_cast<int64_t>(map.uorder) * map.ustride,
-                             map.dims == 2 ? static_cast<int64_t>(map.vorder) * map.vstride : 0);
+  // The larger stride x order product, grown to what OpenGL reads where strides overlap.
+  const int64_t n =
+      map.dims == 1 ? gl_bounds::map1_points_needed(map.target, map.ustride, map.uorder)
+                    : gl_bounds::map2_points_needed(map.target, map.ustride, map.uorder,
+                                                    map.vstride, map.vorder);
   if (n < 0) rb_raise(rb_eArgError, "negative string size (or size too big)");
   GLint max_order = 0;
   glGetIntegerv(GL_MAX_EVAL_ORDER, &max_order);

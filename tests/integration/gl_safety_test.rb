@@ -221,6 +221,17 @@ class GlSafetyTest < Minitest::Test
       end
     end
 
+    class QueriesTest < Minitest::Test
+      # Mesa's software renderers have no answer for the device identity names and crashed.
+      def test_names_the_driver_cannot_answer
+        [0x9599, 0x959A].each do |pname|
+          assert_equal 0.0, GL.GetDoublev(pname)
+          assert_equal GL::INVALID_ENUM, GL.GetError
+        end
+        assert_equal 4, GL.GetDoublev(GL::UNPACK_ALIGNMENT)
+      end
+    end
+
     class SizeMessagesTest < Minitest::Test
       def test_sizes_beyond_what_a_string_holds_are_named
         {
