@@ -58,6 +58,10 @@ struct MapLayout {
 MapLayout map_layout(GLenum target, int dims, int uorder, int ustride, int vorder, int vstride,
                      int max_order);
 
+// Most texture or display-list names made in one call. OpenGL makes an object for every name it
+// hands out; billions of them take minutes and more memory than the machine has.
+constexpr int kMostNamesAtOnce = 1 << 24;
+
 // Pixel-store parameters that move where pixel transfers read or write but that no function
 // of the GL module needs: three-dimensional image height and skips, MESA_pack_invert's
 // reversed rows, compressed block sizes, client storage. PixelStore refuses them.

@@ -312,8 +312,12 @@ static VALUE gl_IsEnabled(VALUE, VALUE cap) {
 
 static VALUE gl_IsList(VALUE, VALUE list) { return INT2FIX(glIsList(num2gluint(list)) ? 1 : 0); }
 
-static VALUE gl_GenLists(VALUE, VALUE range) {
-  return rb_int2inum(static_cast<GLint>(glGenLists(num2glint(range))));
+static VALUE gl_GenLists(VALUE, VALUE range_value) {
+  const GLsizei range = num2glint(range_value);
+  if (range > gl_bounds::kMostNamesAtOnce)
+    rb_raise(rb_eArgError, "GL.GenLists: %d lists at once are more than %d", range,
+             gl_bounds::kMostNamesAtOnce);
+  return rb_int2inum(static_cast<GLint>(glGenLists(range)));
 }
 
 static VALUE gl_GetError(VALUE) { return rb_int2inum(static_cast<GLint>(glGetError())); }

@@ -571,8 +571,10 @@ VALUE names_to_array(VALUE data) {
 
 VALUE gl_GenTextures(VALUE, VALUE count_value) {
   const GLsizei count = num2glint(count_value);
-  // A negative count has no name array to make; OpenGL would refuse it anyway.
-  if (count < 0) rb_raise(rb_eRuntimeError, "GL.GenTexture mamory allocation");
+  // A negative count has no name array to make (OpenGL would refuse it anyway), nor has a count
+  // too large to hand out.
+  if (count < 0 || count > gl_bounds::kMostNamesAtOnce)
+    rb_raise(rb_eRuntimeError, "GL.GenTexture mamory allocation");
   if (count == 0) return rb_ary_new();
   // Zeroed: OpenGL writes nothing without a context or between Begin and End.
   GLuint *names = static_cast<GLuint *>(std::calloc(static_cast<size_t>(count), sizeof(GLuint)));
