@@ -28,7 +28,7 @@ class HostileCallsTest < Minitest::Test
     env = {
       'NIMBREL_HOSTILE_LIBRARY' => LIBRARY,
       'NIMBREL_HOSTILE_SEED' => seed,
-      'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_HOSTILE_CALLS', '15000'),
+      'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_HOSTILE_CALLS', '40000'),
       'NIMBREL_HOSTILE_SECONDS' => seconds.to_s,
       'NIMBREL_HOSTILE_OGG' => MusicHelpers.fixture('short.ogg'),
       # The interpreter's compacting collector handles its own SEGV faults.
