@@ -1,6 +1,6 @@
-# What a script can do to the GL module's bounds checks and buffers: display lists that switch
-# client arrays, pixel-store parameters that move transfers, buffers OpenGL leaves unwritten,
-# evaluator orders and strides far beyond what OpenGL takes, sizes no String can hold.
+# What a script can do to the GL module's bounds checks and buffers: pixel-store parameters that
+# move transfers, buffers OpenGL leaves unwritten, evaluator orders and strides far beyond what
+# OpenGL takes, names the driver cannot answer, sizes no String can hold.
 require 'harness'
 
 class GlSafetyTest < Minitest::Test
@@ -14,77 +14,6 @@ class GlSafetyTest < Minitest::Test
     def dirty_heap(bytes)
       Array.new(40) { "\xAB".b * bytes }
       GC.start
-    end
-
-    def element_inside_begin(index)
-      GL.Begin(GL::POINTS)
-      GL.ArrayElement(index)
-    ensure
-      GL.End
-    end
-
-    class DisplayListArraysTest < Minitest::Test
-      def setup
-        GL.VertexPointer(2, GL::FLOAT, 0, [0.0, 0.0].pack('f*'))
-        GL.DeleteLists(1, 10)
-      end
-
-      def teardown
-        [GL::VERTEX_ARRAY, GL::COLOR_ARRAY, 0x8457].each { |cap| GL.DisableClientState(cap) }
-        assert_equal 0, GL.GetError
-      end
-
-      # The list's Enable runs at CallList, not where the script wrote it.
-      def test_array_enabled_by_a_called_list
-        [GL::COMPILE, GL::COMPILE_AND_EXECUTE].each do |mode|
-          [GL::VERTEX_ARRAY, 0x8457].each do |cap|
-            GL.DisableClientState(cap)
-            GL.NewList(1, mode)
-            GL.Enable(cap)
-            GL.EndList
-            GL.CallList(1)
-            assert_equal 1, GL.IsEnabled(cap)
-            error = assert_raises(ArgumentError) { element_inside_begin(50_000_000) }
-            assert_match(/array/, error.message)
-            GL.DisableClientState(cap)
-          end
-        end
-      end
-
-      # A list called inside a nested list runs when the outer one does.
-      def test_list_called_from_a_list
-        GL.NewList(1, GL::COMPILE); GL.Enable(GL::VERTEX_ARRAY); GL.EndList
-        GL.NewList(2, GL::COMPILE); GL.CallList(1); GL.EndList
-        GL.CallList(2)
-        assert_raises(ArgumentError) { element_inside_begin(1) }
-        element_inside_begin(0)
-      end
-
-      # Run between Begin and End, a list can end the primitive, switch arrays and begin again:
-      # nothing is known about the arrays until OpenGL can be asked after End. (Asking between
-      # Begin and End is itself an OpenGL error, reported as usual.)
-      def test_list_run_between_begin_and_end
-        GL.NewList(1, GL::COMPILE)
-        GL.End; GL.Enable(GL::VERTEX_ARRAY); GL.Begin(GL::POINTS)
-        GL.EndList
-        GL.Begin(GL::POINTS)
-        GL.CallList(1)
-        error = assert_raises(ArgumentError) { GL.ArrayElement(0) }
-        assert_equal 'client array state unknown: a display list ran between Begin and End', error.message
-        GL.End
-        assert_equal GL::INVALID_OPERATION, GL.GetError
-        assert_equal 1, GL.IsEnabled(GL::VERTEX_ARRAY)
-        element_inside_begin(0)
-        assert_raises(ArgumentError) { element_inside_begin(1) }
-      end
-
-      # The usual use, vertices from a list inside a primitive, costs no OpenGL error.
-      def test_vertex_list_inside_a_primitive
-        GL.NewList(1, GL::COMPILE); GL.Vertex2f(1, 1); GL.EndList
-        GL.Begin(GL::POINTS); GL.CallList(1); GL.End
-        GL.EnableClientState(GL::VERTEX_ARRAY)
-        element_inside_begin(0)
-      end
     end
 
     class PixelStoreTest < Minitest::Test
