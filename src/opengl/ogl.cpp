@@ -43,7 +43,7 @@ GL_COMMAND(MatrixMode) GL_COMMAND(Ortho) GL_COMMAND(Frustum) GL_COMMAND(Viewport
 GL_COMMAND(PushMatrix) GL_COMMAND(PopMatrix) GL_COMMAND(LoadIdentity) GL_COMMAND(Rotated)
 GL_COMMAND(Scaled) GL_COMMAND(Translated)
 // Display lists
-GL_COMMAND(DeleteLists) GL_COMMAND(NewList) GL_COMMAND(EndList)
+GL_COMMAND(DeleteLists)
 GL_COMMAND(ListBase)
 // Primitives and vertex attributes
 GL_COMMAND(Vertex2d) GL_COMMAND(Vertex2f) GL_COMMAND(Vertex2i) GL_COMMAND(Vertex3d)
@@ -97,11 +97,56 @@ static VALUE gl_PopClientAttrib(VALUE) {
   gl_client_arrays_changed();
   return Qnil;
 }
+// Display lists being compiled, as far as the binding needs to know: Mesa crashes when a list
+// compiled between Begin and End calls a list that does not exist.
+static struct {
+  bool compiling = false;
+  bool executes = false;        // COMPILE_AND_EXECUTE: its Begin really runs, OpenGL answers nothing
+  bool primitive_open = false;  // a Begin compiled and not yet ended
+} g_list_compile;
+
+// Reads whether a list is being compiled; false when OpenGL cannot answer (between Begin and End).
+static bool read_list_compile(GLint *index, GLint *mode) {
+  *index = -1;
+  glGetIntegerv(GL_LIST_INDEX, index);
+  if (*index < 0) return false;
+  glGetIntegerv(GL_LIST_MODE, mode);
+  return true;
+}
+
+static VALUE gl_NewList(VALUE, VALUE list, VALUE mode) {
+  const GLuint l = num2gluint(list);
+  const GLenum m = num2glenum(mode);
+  glNewList(l, m);
+  GLint index = 0, list_mode = 0;
+  if (read_list_compile(&index, &list_mode) && index != 0 && !g_list_compile.compiling)
+    g_list_compile = {true, list_mode == GL_COMPILE_AND_EXECUTE, false};
+  return Qnil;
+}
+
+static VALUE gl_EndList(VALUE) {
+  glEndList();
+  GLint index = 0, list_mode = 0;
+  // Between an executed Begin and End the list goes on (EndList is an error there).
+  if (read_list_compile(&index, &list_mode) && index == 0) g_list_compile = {};
+  return Qnil;
+}
+
 // So can a display list (an Enable compiled into it), and one run between Begin and End can
 // even end the primitive, switch arrays and begin a new one. The state is read again around
 // the next primitive, where OpenGL can be asked.
-static VALUE gl_CallList(VALUE, VALUE list) {
-  glCallList(num2gluint(list));
+static VALUE gl_CallList(VALUE, VALUE list_value) {
+  const GLuint list = num2gluint(list_value);
+  if (g_list_compile.compiling && g_list_compile.primitive_open) {
+    if (g_list_compile.executes)
+      rb_raise(rb_eArgError,
+               "GL.CallList: a list compiled with COMPILE_AND_EXECUTE cannot call lists between Begin and End");
+    if (!glIsList(list))
+      rb_raise(rb_eArgError,
+               "GL.CallList: list %u does not exist; a list compiled between Begin and End calls only existing lists",
+               list);
+  }
+  glCallList(list);
   gl_display_list_ran();
   return Qnil;
 }
@@ -109,10 +154,12 @@ static VALUE gl_Begin(VALUE, VALUE mode) {
   const GLenum m = num2glenum(mode);
   gl_primitive_bounds();
   glBegin(m);
+  if (g_list_compile.compiling) g_list_compile.primitive_open = true;
   return Qnil;
 }
 static VALUE gl_End(VALUE) {
   glEnd();
+  if (g_list_compile.compiling) g_list_compile.primitive_open = false;
   gl_primitive_bounds();
   return Qnil;
 }

@@ -45,8 +45,6 @@ module Hostile
   HUGE_STRING = ("\xAB".b * (4 << 20)).freeze
   EXIT_HASH = Hash.new { NB.exit; nil }
 
-  def gl_values(*names) = names.map { |name| GL.const_get(name) }
-
   # Values of any kind, with tags that rows can avoid (see Row): big (valid but huge numbers and
   # sizes), exits (conversions that end SDL), text (converts to a String).
   HOSTILE = [
@@ -64,22 +62,24 @@ module Hostile
     [EXIT_HASH, 'Hostile::EXIT_HASH', :exits],
   ].map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
 
+  def gl_values(*names) = names.map { |name| GL.const_get(name) }
 
-  GL_ENUMS = (GL.constants.map { |c| GL.const_get(c) }.grep(Integer) +
+  # Enumerants a game passes, and values near them that OpenGL versions after 1.1 know.
+  GL_ENUMS = (GL.constants.map { |name| GL.const_get(name) } +
               [0x8457, 0x845E, 0x8758, 0x806B, 0x806C, 0x806D, 0x806E, 0x80E1, 0x806F, 0x8005,
                0x9599, 0x959A, 0x9127, 0x912B]).uniq.freeze
-  ARRAY_CAPS = (%i[VERTEX_ARRAY NORMAL_ARRAY COLOR_ARRAY INDEX_ARRAY TEXTURE_COORD_ARRAY
-                   EDGE_FLAG_ARRAY].map { |c| GL.const_get(c) } + [0x8457, 0x845E]).freeze
-  PIXEL_STORE = (%i[PACK_ALIGNMENT PACK_ROW_LENGTH PACK_SKIP_ROWS PACK_SKIP_PIXELS PACK_SWAP_BYTES
+  ARRAY_CAPS = (gl_values(*%i[VERTEX_ARRAY NORMAL_ARRAY COLOR_ARRAY INDEX_ARRAY TEXTURE_COORD_ARRAY
+                   EDGE_FLAG_ARRAY]) + [0x8457, 0x845E]).freeze
+  PIXEL_STORE = (gl_values(*%i[PACK_ALIGNMENT PACK_ROW_LENGTH PACK_SKIP_ROWS PACK_SKIP_PIXELS PACK_SWAP_BYTES
                     PACK_LSB_FIRST UNPACK_ALIGNMENT UNPACK_ROW_LENGTH UNPACK_SKIP_ROWS
-                    UNPACK_SKIP_PIXELS UNPACK_SWAP_BYTES UNPACK_LSB_FIRST].map { |c| GL.const_get(c) } +
+                    UNPACK_SKIP_PIXELS UNPACK_SWAP_BYTES UNPACK_LSB_FIRST]) +
                  [0x8758, 0x806B, 0x806C, 0x806D, 0x806E]).freeze
-  TYPES = (%i[BYTE UNSIGNED_BYTE SHORT UNSIGNED_SHORT INT UNSIGNED_INT FLOAT DOUBLE BITMAP]
-           .map { |c| GL.const_get(c) } + [0x140B, 0x8368]).freeze
-  FORMATS = (%i[RGB RGBA LUMINANCE LUMINANCE_ALPHA ALPHA RED COLOR_INDEX STENCIL_INDEX
-                DEPTH_COMPONENT].map { |c| GL.const_get(c) } + [1, 2, 3, 4, 0x80E1]).freeze
+  TYPES = (gl_values(*%i[BYTE UNSIGNED_BYTE SHORT UNSIGNED_SHORT INT UNSIGNED_INT FLOAT DOUBLE
+                         BITMAP]) + [0x140B, 0x8368]).freeze
+  FORMATS = (gl_values(*%i[RGB RGBA LUMINANCE LUMINANCE_ALPHA ALPHA RED COLOR_INDEX STENCIL_INDEX
+                DEPTH_COMPONENT]) + [1, 2, 3, 4, 0x80E1]).freeze
   TEXTURE_TARGETS = [GL::TEXTURE_2D, GL::TEXTURE_1D, GL::PROXY_TEXTURE_2D, 0x806F, 0x84F5].freeze
-  MAP_TARGETS = GL.constants.grep(/\AMAP[12]_(VERTEX|COLOR|NORMAL|INDEX|TEXTURE)/).map { |c| GL.const_get(c) }.freeze
+  MAP_TARGETS = gl_values(*GL.constants.grep(/\AMAP[12]_(VERTEX|COLOR|NORMAL|INDEX|TEXTURE)/)).freeze
   INTERLEAVED = (GL::V2F..GL::T4F_C4F_N3F_V4F).to_a.freeze
 
   # Plausible values by kind: what a game would pass, near the edges OpenGL checks.

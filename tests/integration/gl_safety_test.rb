@@ -1,6 +1,6 @@
 # What a script can do to the GL module's bounds checks and buffers: pixel-store parameters that
 # move transfers, buffers OpenGL leaves unwritten, evaluator orders and strides far beyond what
-# OpenGL takes, names the driver cannot answer, sizes no String can hold.
+# OpenGL takes, lists and names the driver cannot handle, sizes no String can hold.
 require 'harness'
 
 class GlSafetyTest < Minitest::Test
@@ -147,6 +147,41 @@ class GlSafetyTest < Minitest::Test
         GL.RenderMode(GL::RENDER)
         GL.Disable(GL::MAP2_VERTEX_3)
         assert_equal [0.0, 0.0], buffer.unpack('f*')[1, 2]
+      end
+    end
+
+    # Mesa crashes when a list compiled between Begin and End calls a list that does not exist.
+    class ListsCalledFromCompiledPrimitivesTest < Minitest::Test
+      def teardown
+        GL.DeleteLists(1, 3)
+        assert_equal 0, GL.GetError
+      end
+
+      def compile(mode)
+        GL.NewList(2, mode)
+        GL.Begin(GL::LINES)
+        yield
+      ensure
+        GL.End
+        GL.EndList
+      end
+
+      def test_lists_that_do_not_exist_are_refused
+        [1, 2, 0].each do |missing|  # 2: the list being compiled, which exists only after EndList
+          GL.DeleteLists(1, 3)
+          error = assert_raises(ArgumentError) { compile(GL::COMPILE) { GL.CallList(missing) } }
+          assert_equal "GL.CallList: list #{missing} does not exist; a list compiled between Begin and End calls only existing lists", error.message
+        end
+        error = assert_raises(ArgumentError) { compile(GL::COMPILE_AND_EXECUTE) { GL.CallList(1) } }
+        assert_match(/COMPILE_AND_EXECUTE cannot call lists between Begin and End/, error.message)
+      end
+
+      def test_existing_lists_and_calls_outside_primitives_still_compile
+        GL.NewList(1, GL::COMPILE); GL.Vertex2f(1, 1); GL.EndList
+        compile(GL::COMPILE) { GL.CallList(1) }
+        GL.NewList(3, GL::COMPILE); GL.CallList(2); GL.CallList(9); GL.EndList
+        GL.CallList(3)
+        assert_equal 1, GL.IsList(2)
       end
     end
 
