@@ -310,6 +310,17 @@ module Hostile
     NB.open_screen(64, 64, {})
   end
 
+  # Functions whose order matters to the state the binding checks against: phases of calls to
+  # these alone, with few hostile values, alternate with phases of calls to everything.
+  STATEFUL = %i[NewList EndList CallList Enable Disable EnableClientState DisableClientState Begin
+                End ArrayElement DrawArrays DrawElements VertexPointer ColorPointer NormalPointer
+                TexCoordPointer IndexPointer EdgeFlagPointer InterleavedArrays PushClientAttrib
+                PopClientAttrib PixelStorei PixelStore ReadPixels TexImage2D TexSubImage2D
+                GetTexImage GetPolygonStipple Map1d Map2d MapGrid1d MapGrid2d EvalMesh1 EvalMesh2
+                EvalCoord1d EvalPoint1 FeedbackBuffer SelectBuffer RenderMode Vertex2f
+                get_screen screen_shot compact].freeze
+  PHASE = 300
+
   # Runs calls until `calls` are made or `seconds` have passed; returns the number made and the
   # count of each exception class met.
   def run(seed:, calls:, seconds:, trace: nil)
@@ -317,18 +328,21 @@ module Hostile
     missing = missing_rows(rows)
     raise "no hostile-call row for #{missing.join(', ')}" unless missing.empty?
     random = Random.new(seed)
-    weights = rows.map(&:weight)
-    total = weights.sum
+    phases = [rows, rows.select { |r| STATEFUL.include?(r.name) }].map do |phase_rows|
+      weights = phase_rows.map(&:weight)
+      [phase_rows, weights, weights.sum]
+    end
     deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + seconds
     made = 0
     exceptions = Hash.new(0)
     setup
     trace&.puts "Hostile.setup"
     while made < calls && Process.clock_gettime(Process::CLOCK_MONOTONIC) < deadline
-      chosen = pick_row(random, rows, weights, total)
+      stateful = (made / PHASE).odd?
+      chosen = pick_row(random, *phases[stateful ? 1 : 0])
       receiver, receiver_source = receiver_of(random, chosen)
       next unless receiver
-      args = arguments(random, chosen)
+      args = arguments(random, chosen, hostile_one_in: stateful ? 25 : 5)
       trace&.puts "Hostile.call(#{receiver_source}, #{chosen.name.inspect}#{args.map { |a| ", #{a.source}" }.join})"
       error = call(receiver, chosen.name, *args.map(&:value))
       exceptions[error.class] += 1 if error
@@ -353,14 +367,14 @@ module Hostile
     [musics[index], "Hostile.musics[#{index}]"]
   end
 
-  def arguments(random, chosen)
+  def arguments(random, chosen, hostile_one_in:)
     kinds = chosen.kinds.dup
     # Now and then one argument too many or too few.
     if random.rand(40).zero?
       random.rand(2).zero? || kinds.empty? ? kinds << :any : kinds.pop
     end
     kinds.map do |kind|
-      next Kinds.value(random, kind) unless random.rand(5).zero?
+      next Kinds.value(random, kind) unless random.rand(hostile_one_in).zero?
       loop do
         value, tags = HOSTILE[random.rand(HOSTILE.size)]
         break value if (chosen.avoid & tags).empty?

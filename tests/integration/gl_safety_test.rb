@@ -197,7 +197,7 @@ class GlSafetyTest < Minitest::Test
     end
 
     class SizeMessagesTest < Minitest::Test
-      def test_sizes_beyond_what_a_string_holds_are_named
+      def test_sizes_beyond_what_a_string_or_the_machine_holds
         {
           -> { GL.ReadPixels(0, 0, 65536, 65536, GL::RGBA, GL::FLOAT) } =>
             'GL.ReadPixels: an image of 65536 x 65536 pixels would take more than 2147483647 bytes',
@@ -205,8 +205,12 @@ class GlSafetyTest < Minitest::Test
             'GL.FeedbackBuffer: a buffer of 1073741824 values would take more than 2147483647 bytes',
           -> { GL.SelectBuffer(2**29) } =>
             'GL.SelectBuffer: a buffer of 536870912 values would take more than 2147483647 bytes',
+          -> { GL.GenLists(2**31 - 1) } => 'GL.GenLists: 2147483647 lists at once are more than 16777216',
         }.each { |call, message| assert_equal message, assert_raises(ArgumentError, &call).message }
         assert_raises(ArgumentError) { GL.SelectBuffer(-1) }
+        # OpenGL would make an object for every name: minutes, and more memory than there is.
+        error = assert_raises(RuntimeError) { GL.GenTextures(2**31 - 1) }
+        assert_equal 'GL.GenTexture mamory allocation', error.message
       end
     end
   RUBY
