@@ -283,10 +283,10 @@ VALUE give_array_string(VALUE data, SetPointer set_pointer) {
 // Evaluators
 
 // Control points for glMap1d / glMap2d. The script's points are flattened and the first n values
-// converted, so conversion errors do not depend on what
-// OpenGL reads; the values it reads are then copied to their places in the packed array that
-// gl_bounds::map_layout describes. Both arrays live in Strings owned by the collector, so a
-// conversion that raises leaves nothing to free. Null when no points are to be handed over.
+// converted, so conversion errors do not depend on what OpenGL reads; the values it reads are
+// then copied to their places in the packed array that gl_bounds::map_layout describes. Both
+// arrays live in Strings owned by the collector, so a conversion that raises leaves nothing to
+// free. Null when no points are to be handed over.
 struct MapRequest {
   GLenum target;
   int dims;
