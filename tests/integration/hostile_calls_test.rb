@@ -28,12 +28,12 @@ class HostileCallsTest < Minitest::Test
     env = {
       'NIMBREL_HOSTILE_LIBRARY' => LIBRARY,
       'NIMBREL_HOSTILE_SEED' => seed,
-      'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_HOSTILE_CALLS', '40000'),
+      'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_HOSTILE_CALLS', '60000'),
       'NIMBREL_HOSTILE_SECONDS' => seconds.to_s,
       'NIMBREL_HOSTILE_OGG' => MusicHelpers.fixture('short.ogg'),
       # The interpreter's compacting collector handles its own SEGV faults.
       'ASAN_OPTIONS' => [ENV['ASAN_OPTIONS'], 'handle_segv=0'].compact.join(':'),
-    }
+    }.merge(heap_checks)
     begin
       r = Harness.run_in(dir, env: env, timeout: seconds + 120)
     rescue RuntimeError => e
@@ -41,6 +41,15 @@ class HostileCallsTest < Minitest::Test
     end
     assert_equal 0, r.status, "seed #{seed}: #{r}\n#{last_calls(dir)}"
     assert_match(/^hostile calls: \d+$/, r.stdout)
+  end
+
+  MALLOC_DEBUG = '/lib/x86_64-linux-gnu/libc_malloc_debug.so.0'
+
+  # The sanitizer does not see OpenGL's own writes (the driver is not instrumented): on the plain
+  # build glibc's checked allocator catches a write past a String when the block is freed.
+  def heap_checks
+    return {} if ENV['ASAN_OPTIONS'] || !File.exist?(MALLOC_DEBUG)
+    { 'LD_PRELOAD' => MALLOC_DEBUG, 'MALLOC_CHECK_' => '3', 'MALLOC_PERTURB_' => '165' }
   end
 
   def last_calls(dir)
