@@ -117,9 +117,11 @@ static bool read_list_compile(GLint *index, GLint *mode) {
 static VALUE gl_NewList(VALUE, VALUE list, VALUE mode) {
   const GLuint l = num2gluint(list);
   const GLenum m = num2glenum(mode);
+  // Only a NewList made while no list was compiling starts one (a nested one is an error).
+  GLint index = -1, list_mode = 0;
+  const bool idle = read_list_compile(&index, &list_mode) && index == 0;
   glNewList(l, m);
-  GLint index = 0, list_mode = 0;
-  if (read_list_compile(&index, &list_mode) && index != 0 && !g_list_compile.compiling)
+  if (idle && read_list_compile(&index, &list_mode) && index != 0)
     g_list_compile = {true, list_mode == GL_COMPILE_AND_EXECUTE, false};
   return Qnil;
 }
