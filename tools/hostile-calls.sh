@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the hostile-call test seed after seed on one build until the time is up or a seed fails:
 #   tools/hostile-calls.sh BUILD [TOTAL_SECONDS] [FIRST_SEED] [SECONDS_PER_SEED]
+# BUILD is run as a plain build (no sanitizer options): the long runs are for the plain build,
+# where glibc's checked allocator catches what the sanitizer cannot see.
 # A failure leaves its game directory (with trace.rb, the calls made, replayable) in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
