@@ -116,7 +116,9 @@ static VALUE rbnb_screen_shot(VALUE, VALUE filename) {
   const char *name = file_name_of(&filename);
   std::size_t bytes = 0;
   if (!nb_png::packed_size(NB_SCREEN_W, NB_SCREEN_H, 3, &bytes)) rb_memerror();
-  auto *pixels = static_cast<unsigned char *>(std::malloc(bytes));
+  // Zeroed, like get_screen's String: OpenGL writes nothing with no read buffer selected
+  // (ReadBuffer NONE) or between Begin and End.
+  auto *pixels = static_cast<unsigned char *>(std::calloc(bytes, 1));
   if (!pixels) rb_memerror();
   nb_png::read_screen(pixels, NB_SCREEN_W, NB_SCREEN_H, GL_RGB);
   const nb_png::SaveError error =
@@ -137,6 +139,7 @@ static VALUE rbnb_getScreen(VALUE) {
   std::size_t bytes = 0;
   if (!nb_png::packed_size(NB_SCREEN_W, NB_SCREEN_H, 4, &bytes)) rb_memerror();
   VALUE data = rb_str_new(nullptr, static_cast<long>(bytes));
+  std::memset(RSTRING_PTR(data), 0, bytes);
   nb_png::read_screen(reinterpret_cast<unsigned char *>(RSTRING_PTR(data)), NB_SCREEN_W,
                       NB_SCREEN_H, GL_RGBA);
   return data;

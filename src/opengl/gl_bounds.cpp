@@ -98,4 +98,36 @@ int64_t map2_points_needed(GLenum target, int ustride, int uorder, int vstride, 
   return std::max(product, last_value);
 }
 
+MapLayout map_layout(GLenum target, int dims, int uorder, int ustride, int vorder, int vstride,
+                     int max_order) {
+  const int k = static_cast<int>(reserved_components(target));
+  // Refused orders keep the script's strides: no points are handed over to be read with them.
+  MapLayout layout{false, false, ustride, dims == 2 ? vstride : 0, k, 0};
+  if (dims == 1) vorder = 1;
+  if (uorder < 1 || uorder > max_order || vorder < 1 || vorder > max_order) return layout;
+  layout.pass_points = true;
+  layout.strides_valid = ustride >= k && (dims == 1 || vstride >= k);
+  // Points in u-major order (v varies fastest), as OpenGL's own copies keep them.
+  layout.vstride = dims == 2 && vstride >= k ? k : 0;
+  layout.ustride = ustride >= k ? vorder * k : 0;
+  layout.doubles = static_cast<int64_t>(uorder - 1) * layout.ustride +
+                   static_cast<int64_t>(vorder - 1) * layout.vstride + k;
+  return layout;
+}
+
+bool pixel_store_parameter_refused(GLenum pname) {
+  switch (pname) {
+    case 0x806B: case 0x806C:  // PACK_SKIP_IMAGES, PACK_IMAGE_HEIGHT
+    case 0x806D: case 0x806E:  // UNPACK_SKIP_IMAGES, UNPACK_IMAGE_HEIGHT
+    case 0x8758:               // PACK_INVERT_MESA
+    case 0x85B2:               // UNPACK_CLIENT_STORAGE_APPLE
+    case 0x9127: case 0x9128: case 0x9129: case 0x912A:  // UNPACK_COMPRESSED_BLOCK_*
+    case 0x912B: case 0x912C: case 0x912D: case 0x912E:  // PACK_COMPRESSED_BLOCK_*
+    case 0x93A4:               // PACK_REVERSE_ROW_ORDER_ANGLE
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace gl_bounds

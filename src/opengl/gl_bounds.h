@@ -39,4 +39,32 @@ int64_t map2_points_needed(GLenum target, int ustride, int uorder, int vstride, 
 // The same for glMap1d (order x stride, grown to what OpenGL reads).
 int64_t map1_points_needed(GLenum target, int stride, int order);
 
+// How control points reach glMap1d / glMap2d. OpenGL reads, for each of the order (u x v)
+// points, k values at i * ustride + j * vstride; a display list copies them before it checks
+// anything, so the array handed over must hold every value read even for a call OpenGL then
+// refuses. The points are therefore repacked at the smallest strides OpenGL accepts, which
+// stores the same map, and calls OpenGL is sure to refuse get no points at all.
+struct MapLayout {
+  bool pass_points;    // false: an order outside 1..max_order, OpenGL refuses; hand over null
+  bool strides_valid;  // every stride of the script holds a whole point: OpenGL accepts them
+  int ustride;         // strides to hand OpenGL: the packed ones where the script's are valid,
+  int vstride;         //   0 (refused just the same) where they are below the point size, the
+                       //   script's own when no points are handed over
+  int components;      // values per point in the packed array
+  int64_t doubles;     // size of the packed array
+};
+// dims is 1 (Map1d: uorder and ustride) or 2. max_order is OpenGL's MAX_EVAL_ORDER (0 when it
+// could not be read: nothing is handed over then).
+MapLayout map_layout(GLenum target, int dims, int uorder, int ustride, int vorder, int vstride,
+                     int max_order);
+
+// Most texture or display-list names made in one call. OpenGL makes an object for every name it
+// hands out; billions of them take minutes and more memory than the machine has.
+constexpr int kMostNamesAtOnce = 1 << 24;
+
+// Pixel-store parameters that move where pixel transfers read or write but that no function
+// of the GL module needs: three-dimensional image height and skips, MESA_pack_invert's
+// reversed rows, compressed block sizes, client storage. PixelStore refuses them.
+bool pixel_store_parameter_refused(GLenum pname);
+
 }  // namespace gl_bounds

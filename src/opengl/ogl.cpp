@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "gl_bounds.h"
 #include "ogl_data.h"
 
 static VALUE mOGL;
@@ -42,10 +43,9 @@ GL_COMMAND(MatrixMode) GL_COMMAND(Ortho) GL_COMMAND(Frustum) GL_COMMAND(Viewport
 GL_COMMAND(PushMatrix) GL_COMMAND(PopMatrix) GL_COMMAND(LoadIdentity) GL_COMMAND(Rotated)
 GL_COMMAND(Scaled) GL_COMMAND(Translated)
 // Display lists
-GL_COMMAND(DeleteLists) GL_COMMAND(NewList) GL_COMMAND(EndList) GL_COMMAND(CallList)
+GL_COMMAND(DeleteLists)
 GL_COMMAND(ListBase)
 // Primitives and vertex attributes
-GL_COMMAND(Begin) GL_COMMAND(End)
 GL_COMMAND(Vertex2d) GL_COMMAND(Vertex2f) GL_COMMAND(Vertex2i) GL_COMMAND(Vertex3d)
 GL_COMMAND(Vertex3f) GL_COMMAND(Vertex3i) GL_COMMAND(Vertex4d) GL_COMMAND(Vertex4f)
 GL_COMMAND(Vertex4i)
@@ -65,7 +65,7 @@ GL_COMMAND(Rectd) GL_COMMAND(Recti)
 GL_COMMAND(ShadeModel) GL_COMMAND(Lightf) GL_COMMAND(Lighti) GL_COMMAND(LightModelf)
 GL_COMMAND(LightModeli) GL_COMMAND(Materialf) GL_COMMAND(Materiali) GL_COMMAND(ColorMaterial)
 // Pixel state
-GL_COMMAND(PixelZoom) GL_COMMAND(PixelStoref) GL_COMMAND(PixelStorei) GL_COMMAND(PixelTransferf)
+GL_COMMAND(PixelZoom) GL_COMMAND(PixelTransferf)
 GL_COMMAND(PixelTransferi)
 // Stencil
 GL_COMMAND(StencilFunc) GL_COMMAND(StencilMask) GL_COMMAND(StencilOp) GL_COMMAND(ClearStencil)
@@ -97,6 +97,88 @@ static VALUE gl_PopClientAttrib(VALUE) {
   gl_client_arrays_changed();
   return Qnil;
 }
+// Display lists being compiled, as far as the binding needs to know: Mesa crashes when a list
+// compiled between Begin and End calls a list that does not exist.
+static struct {
+  bool compiling = false;
+  bool executes = false;        // COMPILE_AND_EXECUTE: its Begin really runs, OpenGL answers nothing
+  bool primitive_open = false;  // a Begin compiled and not yet ended
+} g_list_compile;
+
+// Reads whether a list is being compiled; false when OpenGL cannot answer (between Begin and End).
+static bool read_list_compile(GLint *index, GLint *mode) {
+  *index = -1;
+  glGetIntegerv(GL_LIST_INDEX, index);
+  if (*index < 0) return false;
+  glGetIntegerv(GL_LIST_MODE, mode);
+  return true;
+}
+
+static VALUE gl_NewList(VALUE, VALUE list, VALUE mode) {
+  const GLuint l = num2gluint(list);
+  const GLenum m = num2glenum(mode);
+  // Only a NewList made while no list was compiling starts one (a nested one is an error).
+  GLint index = -1, list_mode = 0;
+  const bool idle = read_list_compile(&index, &list_mode) && index == 0;
+  glNewList(l, m);
+  if (idle && read_list_compile(&index, &list_mode) && index != 0)
+    g_list_compile = {true, list_mode == GL_COMPILE_AND_EXECUTE, false};
+  return Qnil;
+}
+
+static VALUE gl_EndList(VALUE) {
+  glEndList();
+  GLint index = 0, list_mode = 0;
+  // Between an executed Begin and End the list goes on (EndList is an error there).
+  if (read_list_compile(&index, &list_mode) && index == 0) g_list_compile = {};
+  return Qnil;
+}
+
+// So can a display list (an Enable compiled into it), and one run between Begin and End can
+// even end the primitive, switch arrays and begin a new one. The state is read again around
+// the next primitive, where OpenGL can be asked.
+static VALUE gl_CallList(VALUE, VALUE list_value) {
+  const GLuint list = num2gluint(list_value);
+  if (g_list_compile.compiling && g_list_compile.primitive_open) {
+    if (g_list_compile.executes)
+      rb_raise(rb_eArgError,
+               "GL.CallList: a list compiled with COMPILE_AND_EXECUTE cannot call lists between Begin and End");
+    if (!glIsList(list))
+      rb_raise(rb_eArgError,
+               "GL.CallList: list %u does not exist; a list compiled between Begin and End calls only existing lists",
+               list);
+  }
+  glCallList(list);
+  gl_display_list_ran();
+  return Qnil;
+}
+static VALUE gl_Begin(VALUE, VALUE mode) {
+  const GLenum m = num2glenum(mode);
+  gl_primitive_bounds();
+  glBegin(m);
+  if (g_list_compile.compiling) g_list_compile.primitive_open = true;
+  return Qnil;
+}
+static VALUE gl_End(VALUE) {
+  glEnd();
+  if (g_list_compile.compiling) g_list_compile.primitive_open = false;
+  gl_primitive_bounds();
+  return Qnil;
+}
+
+// Pixel-store parameters beyond OpenGL 1.1's twelve would move where transfers read and write
+// (see gl_bounds::pixel_store_parameter_refused); they are refused rather than passed on.
+template <typename Param, void (*Store)(GLenum, Param)>
+static VALUE pixel_store(VALUE, VALUE pname_value, VALUE param_value) {
+  const GLenum pname = num2glenum(pname_value);
+  const Param param = gl_arg<Param>(param_value);
+  if (gl_bounds::pixel_store_parameter_refused(pname))
+    rb_raise(rb_eArgError, "pixel-store parameter 0x%04X is not supported", pname);
+  Store(pname, param);
+  return Qnil;
+}
+static constexpr auto gl_PixelStoref = &pixel_store<GLfloat, glPixelStoref>;
+static constexpr auto gl_PixelStorei = &pixel_store<GLint, glPixelStorei>;
 
 // ---------------------------------------------------------------------------------------
 // Variable-arity dispatchers: separate components or one Array of them, always sent through
@@ -279,8 +361,12 @@ static VALUE gl_IsEnabled(VALUE, VALUE cap) {
 
 static VALUE gl_IsList(VALUE, VALUE list) { return INT2FIX(glIsList(num2gluint(list)) ? 1 : 0); }
 
-static VALUE gl_GenLists(VALUE, VALUE range) {
-  return rb_int2inum(static_cast<GLint>(glGenLists(num2glint(range))));
+static VALUE gl_GenLists(VALUE, VALUE range_value) {
+  const GLsizei range = num2glint(range_value);
+  if (range > gl_bounds::kMostNamesAtOnce)
+    rb_raise(rb_eArgError, "GL.GenLists: %d lists at once are more than %d", range,
+             gl_bounds::kMostNamesAtOnce);
+  return rb_int2inum(static_cast<GLint>(glGenLists(range)));
 }
 
 static VALUE gl_GetError(VALUE) { return rb_int2inum(static_cast<GLint>(glGetError())); }
@@ -312,8 +398,17 @@ static GLint variable_length_count(GLenum pname) {
   return count > 0 ? count : 0;
 }
 
+// Names whose query makes Mesa's software renderers call a driver hook they do not have (the
+// device identity of the Windows memory-object extension): asked as an unknown name instead,
+// which OpenGL answers with INVALID_ENUM.
+static GLenum answerable_name(GLenum pname) {
+  return pname == 0x9599 /* DEVICE_LUID_EXT */ || pname == 0x959A /* DEVICE_NODE_MASK_EXT */
+             ? 0
+             : pname;
+}
+
 static VALUE gl_GetDoublev(VALUE, VALUE pname_value) {
-  GLenum pname = num2glenum(pname_value);
+  GLenum pname = answerable_name(num2glenum(pname_value));
   GLdouble values[32] = {0};
   if (GLint count = variable_length_count(pname); count > 32) {
     GLdouble first;

@@ -10,6 +10,7 @@
 // - a draw call is checked against the arrays OpenGL would read before OpenGL is called.
 #include "ogl_data.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -27,13 +28,18 @@ namespace {
 // Shared pieces
 
 // A String of `bytes` bytes, zero-filled so that nothing OpenGL leaves unwritten (pixels outside
-// the window, a refused call) exposes old heap memory. Sizes beyond an int are refused with the
-// interpreter's own message; negative sizes reach rb_str_resize, which refuses them.
-VALUE zeroed_buffer(int64_t bytes) {
-  if (bytes > INT_MAX) rb_raise(rb_eArgError, "negative string size (or size too big)");
+// the window, a refused call) exposes old heap memory. Negative sizes reach rb_str_resize, which
+// refuses them; sizes beyond an int are refused with `too_large` (what was asked for).
+template <typename Describe>
+VALUE zeroed_buffer(int64_t bytes, Describe too_large) {
+  if (bytes > INT_MAX) too_large();
   VALUE buffer = allocate_buffer_with_string(bytes < 0 ? -1 : static_cast<int>(bytes));
   if (bytes > 0) std::memset(RSTRING_PTR(buffer), 0, static_cast<size_t>(bytes));
   return buffer;
+}
+
+VALUE zeroed_buffer(int64_t bytes) {
+  return zeroed_buffer(bytes, [] { rb_raise(rb_eArgError, "negative string size (or size too big)"); });
 }
 
 [[noreturn]] void raise_type_mismatch(VALUE value) {
@@ -97,6 +103,12 @@ int64_t pixel_image_bytes(int width, int height, GLenum format, GLenum type) {
   return bytes < 0 ? INT64_MAX : bytes;
 }
 
+// Sizes a String cannot take (more than an int of bytes), reported by what was asked for.
+[[noreturn]] void raise_image_too_large(const char *function, int width, int height) {
+  rb_raise(rb_eArgError, "%s: an image of %d x %d pixels would take more than %d bytes", function,
+           width, height, INT_MAX);
+}
+
 // Pixel data handed to an upload: raises unless `pixels` holds at least `bytes` bytes.
 void check_pixel_string(VALUE pixels, int64_t bytes) {
   const long length = RSTRING_LEN(pixels);
@@ -158,6 +170,8 @@ struct ClientArrays {
 // OpenGL's client-array state as last read; ArrayElement, which runs between Begin and End
 // where no state can be queried, checks against it.
 ClientArrays g_known_arrays;
+// False while the state above may be stale: a display list ran since it was read.
+bool g_known_arrays_current = true;
 
 bool context_has_foreign_arrays() {
   const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
@@ -198,7 +212,13 @@ bool query_client_arrays(ClientArrays *out) {
   return true;
 }
 
-void refresh_known_arrays() { query_client_arrays(&g_known_arrays); }
+void refresh_known_arrays() {
+  if (query_client_arrays(&g_known_arrays)) g_known_arrays_current = true;
+}
+
+[[noreturn]] void raise_arrays_unknown() {
+  rb_raise(rb_eArgError, "client array state unknown: a display list ran between Begin and End");
+}
 
 bool pointer_inside(const char *pointer, VALUE string) {
   if (!RB_TYPE_P(string, T_STRING)) return false;
@@ -231,12 +251,9 @@ void check_arrays(const ClientArrays &state, int64_t last_index) {
 // Checks the arrays a draw reading elements 0..last_index would use, from OpenGL's own state
 // when it can be read, else from the last known state.
 void check_draw(int64_t last_index) {
-  ClientArrays state;
-  if (query_client_arrays(&state))
-    g_known_arrays = state;
-  else
-    state = g_known_arrays;
-  check_arrays(state, last_index);
+  refresh_known_arrays();
+  if (!g_known_arrays_current) raise_arrays_unknown();
+  check_arrays(g_known_arrays, last_index);
 }
 
 // After OpenGL was handed `data`'s bytes for one or more arrays, keep `data` in the slot of
@@ -265,23 +282,62 @@ VALUE give_array_string(VALUE data, SetPointer set_pointer) {
 // ---------------------------------------------------------------------------------------------
 // Evaluators
 
-// Control points flattened and converted into a zero-padded array of n doubles. The array lives
-// in a String owned by the collector, so a conversion that raises leaves nothing to free.
-const GLdouble *control_points(VALUE points, int64_t n, volatile VALUE *holder) {
-  if (n > INT_MAX / static_cast<int64_t>(sizeof(GLdouble)))
-    rb_raise(rb_eArgError, "negative string size (or size too big)");
-  *holder = zeroed_buffer(n * static_cast<int64_t>(sizeof(GLdouble)));
+// Control points for glMap1d / glMap2d. The script's points are flattened and the first n values
+// converted, so conversion errors do not depend on what OpenGL reads; the values it reads are
+// then copied to their places in the packed array that gl_bounds::map_layout describes. Both
+// arrays live in Strings owned by the collector, so a conversion that raises leaves nothing to
+// free. Null when no points are to be handed over.
+struct MapRequest {
+  GLenum target;
+  int dims;
+  int uorder, ustride, vorder, vstride;
+};
+
+const GLdouble *control_points(VALUE points, const MapRequest &map, gl_bounds::MapLayout *layout_out,
+                               volatile VALUE *holder) {
+  // The larger stride x order product, grown to what OpenGL reads where strides overlap.
+  const int64_t n =
+      map.dims == 1 ? gl_bounds::map1_points_needed(map.target, map.ustride, map.uorder)
+                    : gl_bounds::map2_points_needed(map.target, map.ustride, map.uorder,
+                                                    map.vstride, map.vorder);
+  if (n < 0) rb_raise(rb_eArgError, "negative string size (or size too big)");
+  GLint max_order = 0;
+  glGetIntegerv(GL_MAX_EVAL_ORDER, &max_order);
+  const gl_bounds::MapLayout layout = *layout_out = gl_bounds::map_layout(
+      map.target, map.dims, map.uorder, map.ustride, map.vorder, map.vstride, max_order);
   VALUE flat = rb_ary_new();
   mary2ary(points, flat);
-  // maxlen 0 would convert everything, so an empty array must convert nothing.
-  if (n > 0) ary2cdbl(flat, reinterpret_cast<GLdouble *>(RSTRING_PTR(*holder)), static_cast<int>(n));
+  const int64_t count = std::min<int64_t>(n, RARRAY_LEN(flat));
+  volatile VALUE converted = zeroed_buffer(count * static_cast<int64_t>(sizeof(GLdouble)));
+  const GLdouble *values = reinterpret_cast<const GLdouble *>(RSTRING_PTR(converted));
+  if (count > 0) ary2cdbl(flat, const_cast<GLdouble *>(values), static_cast<int>(count));
   RB_GC_GUARD(flat);
-  return reinterpret_cast<const GLdouble *>(RSTRING_PTR(*holder));
+  if (!layout.pass_points) return nullptr;
+  *holder = zeroed_buffer(layout.doubles * static_cast<int64_t>(sizeof(GLdouble)));
+  GLdouble *packed = reinterpret_cast<GLdouble *>(RSTRING_PTR(*holder));
+  // With a stride OpenGL refuses, what the array holds is never used.
+  if (layout.strides_valid) {
+    const int vorder = map.dims == 2 ? map.vorder : 1;
+    for (int64_t i = 0; i < map.uorder; ++i)
+      for (int64_t j = 0; j < vorder; ++j)
+        for (int64_t c = 0; c < layout.components; ++c) {
+          const int64_t from = i * map.ustride + j * map.vstride + c;
+          if (from < count) packed[i * layout.ustride + j * layout.vstride + c] = values[from];
+        }
+  }
+  RB_GC_GUARD(converted);
+  return packed;
 }
 
 }  // namespace
 
 void gl_client_arrays_changed() { refresh_known_arrays(); }
+
+void gl_display_list_ran() { g_known_arrays_current = false; }
+
+void gl_primitive_bounds() {
+  if (!g_known_arrays_current) refresh_known_arrays();
+}
 
 void gl_client_cap_changed(GLenum cap) {
   for (const ArrayKind &kind : kArrays)
@@ -313,8 +369,12 @@ namespace {
 // and keeps it in `slot` if OpenGL took it (it refuses a new buffer while in that mode, and then
 // keeps writing into the old one, which must stay alive).
 template <typename HandOver>
-VALUE make_render_buffer(GLint size, VALUE *slot, GLenum pointer_pname, HandOver hand_over) {
-  VALUE buffer = zeroed_buffer(static_cast<int64_t>(size) * 4);
+VALUE make_render_buffer(const char *function, GLint size, VALUE *slot, GLenum pointer_pname,
+                         HandOver hand_over) {
+  VALUE buffer = zeroed_buffer(static_cast<int64_t>(size) * 4, [&] {
+    rb_raise(rb_eArgError, "%s: a buffer of %d values would take more than %d bytes", function,
+             size, INT_MAX);
+  });
   rb_obj_freeze(buffer);
   hand_over(RSTRING_PTR(buffer));
   GLvoid *pointer = nullptr;
@@ -334,7 +394,7 @@ VALUE gl_FeedbackBuffer(int argc, VALUE *argv, VALUE) {
   } else if (argc != 0) {
     rb_raise(rb_eTypeError, "GL.FeedbackBuffer");
   }
-  return make_render_buffer(size, &g_current_feed_buffer, GL_FEEDBACK_BUFFER_POINTER,
+  return make_render_buffer("GL.FeedbackBuffer", size, &g_current_feed_buffer, GL_FEEDBACK_BUFFER_POINTER,
                             [&](char *bytes) {
                               glFeedbackBuffer(size, type, reinterpret_cast<GLfloat *>(bytes));
                             });
@@ -344,7 +404,7 @@ VALUE gl_SelectBuffer(int argc, VALUE *argv, VALUE) {
   VALUE size_value;
   rb_scan_args(argc, argv, "01", &size_value);
   const GLint size = NIL_P(size_value) ? 512 : num2glint(size_value);
-  return make_render_buffer(size, &g_current_sel_buffer, GL_SELECTION_BUFFER_POINTER,
+  return make_render_buffer("GL.SelectBuffer", size, &g_current_sel_buffer, GL_SELECTION_BUFFER_POINTER,
                             [&](char *bytes) {
                               glSelectBuffer(size, reinterpret_cast<GLuint *>(bytes));
                             });
@@ -379,7 +439,8 @@ VALUE gl_ReadPixels(VALUE, VALUE x_value, VALUE y_value, VALUE width_value, VALU
   const GLsizei width = num2glint(width_value), height = num2glint(height_value);
   const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
   if (!gl_read_pixels_supported(format, type)) return Qnil;
-  VALUE pixels = zeroed_buffer(pixel_image_bytes(width, height, format, type));
+  VALUE pixels = zeroed_buffer(pixel_image_bytes(width, height, format, type),
+                               [&] { raise_image_too_large("GL.ReadPixels", width, height); });
   {
     TightRowsGuard tight(true, false);
     glReadPixels(x, y, width, height, format, type, RSTRING_PTR(pixels));
@@ -407,7 +468,7 @@ VALUE gl_GetTexImage(VALUE, VALUE target_value, VALUE level_value, VALUE format_
   if (layered) glGetTexLevelParameteriv(target, level, 0x8071 /* TEXTURE_DEPTH */, &depth);
   int64_t bytes = pixel_image_bytes(width, height, format, type);
   if (depth > 1 && bytes != INT64_MAX) bytes *= depth;
-  VALUE pixels = zeroed_buffer(bytes);
+  VALUE pixels = zeroed_buffer(bytes, [&] { raise_image_too_large("GL.GetTexImage", width, height); });
   {
     TightRowsGuard tight(true, layered);
     glGetTexImage(target, level, format, type, RSTRING_PTR(pixels));
@@ -510,10 +571,13 @@ VALUE names_to_array(VALUE data) {
 
 VALUE gl_GenTextures(VALUE, VALUE count_value) {
   const GLsizei count = num2glint(count_value);
-  // A negative count has no name array to make; OpenGL would refuse it anyway.
-  if (count < 0) rb_raise(rb_eRuntimeError, "GL.GenTexture mamory allocation");
+  // A negative count has no name array to make (OpenGL would refuse it anyway), nor has a count
+  // too large to hand out.
+  if (count < 0 || count > gl_bounds::kMostNamesAtOnce)
+    rb_raise(rb_eRuntimeError, "GL.GenTexture mamory allocation");
   if (count == 0) return rb_ary_new();
-  GLuint *names = static_cast<GLuint *>(std::malloc(sizeof(GLuint) * static_cast<size_t>(count)));
+  // Zeroed: OpenGL writes nothing without a context or between Begin and End.
+  GLuint *names = static_cast<GLuint *>(std::calloc(static_cast<size_t>(count), sizeof(GLuint)));
   if (!names) rb_raise(rb_eRuntimeError, "GL.GenTexture mamory allocation");
   glGenTextures(count, names);
   NameList list{names, count};
@@ -606,6 +670,8 @@ VALUE gl_ArrayElement(VALUE, VALUE index) {
   const GLint i = num2glint(index);
   if (i < 0) rb_raise(rb_eArgError, "negative index:%d", i);
   // Usually called between Begin and End, where OpenGL answers no query: use the known state.
+  if (!g_known_arrays_current) refresh_known_arrays();
+  if (!g_known_arrays_current) raise_arrays_unknown();
   check_arrays(g_known_arrays, i);
   glArrayElement(i);
   return Qnil;
@@ -647,9 +713,9 @@ VALUE gl_Map1d(VALUE, VALUE target_value, VALUE u1, VALUE u2, VALUE stride_value
   const GLdouble low = num2gldouble(u1), high = num2gldouble(u2);
   const GLint stride = num2glint(stride_value), order = num2glint(order_value);
   volatile VALUE holder = Qnil;
-  const GLdouble *values =
-      control_points(points, gl_bounds::map1_points_needed(target, stride, order), &holder);
-  glMap1d(target, low, high, stride, order, values);
+  gl_bounds::MapLayout layout;
+  const GLdouble *values = control_points(points, {target, 1, order, stride, 1, 0}, &layout, &holder);
+  glMap1d(target, low, high, layout.ustride, order, values);
   return Qnil;
 }
 
@@ -662,12 +728,12 @@ VALUE gl_Map2d(VALUE, VALUE target_value, VALUE u1, VALUE u2, VALUE ustride_valu
   const GLdouble vlow = num2gldouble(v1), vhigh = num2gldouble(v2);
   const GLint vstride = num2glint(vstride_value), vorder = num2glint(vorder_value);
   volatile VALUE holder = Qnil;
-  const GLdouble *values = control_points(
-      points, gl_bounds::map2_points_needed(target, ustride, uorder, vstride, vorder), &holder);
-  glMap2d(target, ulow, uhigh, ustride, uorder, vlow, vhigh, vstride, vorder, values);
+  gl_bounds::MapLayout layout;
+  const GLdouble *values =
+      control_points(points, {target, 2, uorder, ustride, vorder, vstride}, &layout, &holder);
+  glMap2d(target, ulow, uhigh, layout.ustride, uorder, vlow, vhigh, layout.vstride, vorder, values);
   return Qnil;
 }
-
 VALUE gl_MapGrid1d(VALUE, VALUE un, VALUE u1, VALUE u2) {
   const GLint count = num2glint(un);
   const GLdouble low = num2gldouble(u1);

@@ -15,6 +15,13 @@ extern VALUE g_Vertex_ptr, g_Normal_ptr, g_Color_ptr, g_Index_ptr, g_TexCoord_pt
 // drivers such as Mesa accept glEnable(GL_VERTEX_ARRAY)).
 void gl_client_arrays_changed();
 void gl_client_cap_changed(GLenum cap);
+// A display list may switch array capabilities (glEnable compiled into it): glCallList is
+// followed by gl_display_list_ran, which marks the known state stale without asking OpenGL
+// (between Begin and End asking is an error the script would see). glBegin is preceded and
+// glEnd followed by gl_primitive_bounds, which reads the state again where it is stale; until
+// then ArrayElement refuses to read arrays.
+void gl_display_list_ran();
+void gl_primitive_bounds();
 
 VALUE gl_RenderMode(VALUE, VALUE);
 VALUE gl_ReadPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);

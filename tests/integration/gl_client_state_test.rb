@@ -1,5 +1,6 @@
-# Array capabilities switched through GL.Enable / GL.PopClientAttrib, behind the pointer
-# functions' back, must never let ArrayElement make OpenGL read an array no String backs.
+# Array capabilities switched through GL.Enable / GL.PopClientAttrib or by display lists, behind
+# the pointer functions' back, must never let ArrayElement make OpenGL read an array no String
+# backs.
 require 'harness'
 
 class GLClientStateTest < Minitest::Test
@@ -16,7 +17,7 @@ class GLClientStateTest < Minitest::Test
         end
 
         def teardown
-          [GL::COLOR_ARRAY, GL::NORMAL_ARRAY, GL::VERTEX_ARRAY].each { |cap| GL.Disable(cap) }
+          [GL::COLOR_ARRAY, GL::NORMAL_ARRAY, GL::VERTEX_ARRAY, 0x8457].each { |cap| GL.Disable(cap) }
         end
 
         def element_inside_begin(index)
@@ -34,6 +35,55 @@ class GLClientStateTest < Minitest::Test
           assert_equal 0, GL.GetError
         end
 
+        # A list's Enable runs at CallList, not where the script wrote it.
+        def test_enabled_by_a_called_list
+          GL.DeleteLists(1, 2)
+          [GL::COMPILE, GL::COMPILE_AND_EXECUTE].each do |mode|
+            [GL::COLOR_ARRAY, 0x8457].each do |cap|
+              GL.NewList(1, mode); GL.Enable(cap); GL.EndList
+              GL.Disable(cap)
+              GL.CallList(1)
+              assert_equal 1, GL.IsEnabled(cap)
+              assert_match(/array holds no String/, assert_raises(ArgumentError) { element_inside_begin(0) }.message)
+              GL.Disable(cap)
+            end
+          end
+          # Also from a list that another list calls.
+          GL.NewList(2, GL::COMPILE); GL.CallList(1); GL.EndList
+          GL.CallList(2)
+          assert_raises(ArgumentError) { element_inside_begin(0) }
+          GL.Disable(0x8457)
+          element_inside_begin(2)
+        end
+
+        # Run between Begin and End, a list can end the primitive, switch arrays and begin again:
+        # nothing is known about the arrays until OpenGL can be asked after End. (Asking between
+        # Begin and End is itself an OpenGL error, reported as usual.)
+        def test_list_run_between_begin_and_end
+          GL.DeleteLists(1, 1)
+          GL.NewList(1, GL::COMPILE)
+          GL.End; GL.Enable(GL::COLOR_ARRAY); GL.Begin(GL::POINTS)
+          GL.EndList
+          GL.Begin(GL::POINTS)
+          GL.CallList(1)
+          error = assert_raises(ArgumentError) { GL.ArrayElement(0) }
+          assert_equal 'client array state unknown: a display list ran between Begin and End', error.message
+          GL.End
+          assert_equal GL::INVALID_OPERATION, GL.GetError
+          assert_raises(ArgumentError) { element_inside_begin(0) }
+          GL.Disable(GL::COLOR_ARRAY)
+          element_inside_begin(2)
+        end
+
+        # The usual use, vertices from a list inside a primitive, costs no OpenGL error.
+        def test_vertex_list_inside_a_primitive
+          GL.DeleteLists(1, 1)
+          GL.NewList(1, GL::COMPILE); GL.Vertex2f(1, 1); GL.EndList
+          GL.Begin(GL::POINTS); GL.CallList(1); GL.End
+          element_inside_begin(2)
+          assert_equal 0, GL.GetError
+        end
+
         def test_enabled_again_by_pop_client_attrib
           GL.PushClientAttrib(GL::CLIENT_VERTEX_ARRAY_BIT)
           GL.DisableClientState(GL::VERTEX_ARRAY)
@@ -43,6 +93,6 @@ class GLClientStateTest < Minitest::Test
         end
       end
     RUBY
-    assert_match(/^2 runs, /, assert_in_engine_tests_pass(tests).stdout)
+    assert_match(/^5 runs, /, assert_in_engine_tests_pass(tests).stdout)
   end
 end

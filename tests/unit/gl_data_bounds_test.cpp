@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "gl_bounds.h"
@@ -74,4 +75,38 @@ TEST(GlDataBounds, EvaluatorPointCounts) {
   EXPECT_EQ(map2_points_needed(GL_MAP2_VERTEX_3, 10, 3, 3, 4), 32);
   EXPECT_EQ(map2_points_needed(GL_MAP2_VERTEX_3, -3, 2, 3, 2), 6);
   EXPECT_EQ(map2_points_needed(GL_MAP2_VERTEX_3, -3, 2, -3, 2), -6);
+}
+
+// Control points are repacked at the smallest strides OpenGL accepts; orders OpenGL refuses get
+// no points, strides it refuses become 0 (refused just the same, and never read backwards).
+TEST(GlDataBounds, MapLayout) {
+  struct Case {
+    GLenum target;
+    int dims, uorder, ustride, vorder, vstride;
+    MapLayout expected;
+  } cases[] = {
+      {GL_MAP1_VERTEX_3, 1, 4, 3, 0, 0, {true, true, 3, 0, 3, 12}},
+      {GL_MAP1_VERTEX_3, 1, 4, 1 << 28, 0, 0, {true, true, 3, 0, 3, 12}},
+      {GL_MAP1_COLOR_4, 1, 2, 2, 0, 0, {true, false, 0, 0, 4, 4}},
+      {GL_MAP1_VERTEX_3, 1, -4, -3, 0, 0, {false, false, -3, 0, 3, 0}},
+      {GL_MAP1_VERTEX_3, 1, 31, 3, 0, 0, {false, false, 3, 0, 3, 0}},
+      {GL_MAP1_VERTEX_3, 1, 1 << 30, 3, 0, 0, {false, false, 3, 0, 3, 0}},
+      {GL_MAP2_VERTEX_3, 2, 2, 6, 2, 3, {true, true, 6, 3, 3, 12}},
+      {GL_MAP2_VERTEX_3, 2, 2, 3, 3, 1 << 27, {true, true, 9, 3, 3, 18}},
+      {GL_MAP2_VERTEX_3, 2, 2, -3, 2, 6, {true, false, 0, 3, 3, 6}},
+      {GL_MAP2_TEXTURE_COORD_1, 2, 30, 1, 30, 30, {true, true, 30, 1, 1, 900}},
+      {GL_MAP2_VERTEX_3, 2, 2, 3, 0, 3, {false, false, 3, 3, 3, 0}},
+      {0x1234, 1, 2, 4, 0, 0, {true, true, 4, 0, 4, 8}},
+  };
+  for (const Case &c : cases) {
+    const MapLayout layout = map_layout(c.target, c.dims, c.uorder, c.ustride, c.vorder, c.vstride, 30);
+    const MapLayout &e = c.expected;
+    EXPECT_EQ(std::make_tuple(layout.pass_points, layout.strides_valid, layout.ustride, layout.vstride,
+                              layout.components, layout.doubles),
+              std::make_tuple(e.pass_points, e.strides_valid, e.ustride, e.vstride, e.components, e.doubles))
+        << "0x" << std::hex << c.target << std::dec << " orders " << c.uorder << "/" << c.vorder
+        << " strides " << c.ustride << "/" << c.vstride;
+  }
+  EXPECT_FALSE(map_layout(GL_MAP1_VERTEX_3, 1, 1, 3, 0, 0, 0).pass_points)
+      << "no maximum order read: nothing is handed over";
 }

@@ -4,8 +4,10 @@
 
 #include <SDL/SDL.h>
 
+#include <set>
 #include <string>
 
+#include "gl_bounds.h"
 #include "ogl_data.h"
 #include "ruby_eval.h"
 
@@ -200,6 +202,35 @@ TEST(GlDataArrays, ArrayElementChecksStateChangedElsewhereOnceTold) {
       << "the restored pointer is into a String the binding no longer holds";
   gl_DisableClientState(Qnil, INT2FIX(GL_VERTEX_ARRAY));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+// Every pixel-store parameter this OpenGL takes is one of OpenGL 1.1's twelve, which every
+// transfer of the module sets for itself, or one PixelStore refuses.
+TEST(GlDataPixels, EveryPixelStoreParameterTheDriverTakesIsCoveredOrRefused) {
+  const std::set<GLenum> opengl_1_1 = {
+      GL_PACK_SWAP_BYTES,   GL_PACK_LSB_FIRST,   GL_PACK_ROW_LENGTH,   GL_PACK_SKIP_ROWS,
+      GL_PACK_SKIP_PIXELS,  GL_PACK_ALIGNMENT,   GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,
+      GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT};
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  int taken = 0;
+  for (GLenum pname = 0; pname < 0x10000; ++pname) {
+    // 0 is the default of every parameter but the alignments, which refuse it.
+    glPixelStorei(pname, 0);
+    if (glGetError() == GL_INVALID_ENUM) continue;
+    ++taken;
+    EXPECT_TRUE(opengl_1_1.count(pname) || gl_bounds::pixel_store_parameter_refused(pname))
+        << "pixel-store parameter 0x" << std::hex << pname;
+  }
+  EXPECT_GE(taken, 12);
+  std::string message;
+  EXPECT_EQ(ruby_raise_of([] { rb_eval_string("GL.PixelStorei(0x806E, 10_000_000)"); }, &message),
+            "ArgumentError");
+  EXPECT_EQ(message, "pixel-store parameter 0x806E is not supported");
 }
 
 }  // namespace

@@ -1,0 +1,398 @@
+# Hostile calls into the engine's script modules, run inside the engine (see
+# tests/integration/hostile_calls_test.rb and tools/hostile-calls.sh). Every script function is
+# called with values of the kinds its arguments take and with hostile values of any kind (nil,
+# huge and negative integers, NaN, short, frozen and huge Strings, recursive Arrays, objects whose
+# conversions raise, end SDL with NB.exit or compact the heap), in random order, so that display
+# lists, pixel-store settings, client arrays and compaction meet. Only interpreter exceptions may
+# come back; a crash, a sanitizer report or a hang is a fault.
+#
+# Each call is written to the trace file as Ruby text before it is made; a trace replays after
+# `require` of this file (Hostile.setup first).
+module Hostile
+  extend self
+
+  # A value and the Ruby text that makes it again.
+  Value = Struct.new(:value, :source)
+
+  # Exceptions a call may end with: the interpreter's own, raised by the engine or by a
+  # conversion.
+  ACCEPTED = [StandardError, NoMemoryError, SystemStackError].freeze
+
+  # Objects whose conversions misbehave. Each answers every conversion the engine may ask for.
+  class Converting
+    def initialize(name, &action)
+      @name = name
+      @action = action
+    end
+
+    def to_int = @action.call(1)
+    def to_i = @action.call(1)
+    def to_f = @action.call(1.0)
+    def to_str = @action.call('x')
+    def to_ary = @action.call([1.0])
+    def to_a = @action.call([1.0])
+    def to_hash = @action.call({})
+    def inspect = @name
+  end
+
+  RAISES = Converting.new('Hostile::RAISES') { raise ArgumentError, 'conversion raised' }
+  EXITS = Converting.new('Hostile::EXITS') { |v| NB.exit; v }
+  COMPACTS = Converting.new('Hostile::COMPACTS') { |v| GC.compact; v }
+  HUGE_INT = Converting.new('Hostile::HUGE_INT') { 2**40 }
+  RECURSIVE = [1.0].tap { |a| a << a }.freeze
+  DEEP = (1..10_000).reduce([1.0]) { |inner, _| [inner] }
+  WIDE = Array.new(200_000, 0.5).freeze
+  HUGE_STRING = ("\xAB".b * (4 << 20)).freeze
+  EXIT_HASH = Hash.new { NB.exit; nil }
+
+  # Values of any kind, with tags that rows can avoid (see Row): big (valid but huge numbers and
+  # sizes), exits (conversions that end SDL), text (converts to a String).
+  HOSTILE = [
+    [nil, 'nil'], [true, 'true'], [false, 'false'], [:sym, ':sym'], [Object.new, 'Object.new'],
+    [2**31, '2**31'], [-2**31 - 1, '-2**31 - 1'], [2**64, '2**64'], [-2**64, '-2**64'],
+    [2**31 - 1, '2**31 - 1', :big], [-2**31, '-2**31', :big], [-1, '-1'], [0, '0'],
+    [Float::NAN, 'Float::NAN'], [Float::INFINITY, 'Float::INFINITY'],
+    [-Float::INFINITY, '-Float::INFINITY'], [-0.0, '-0.0'], [1e308, '1e308', :big],
+    [Rational(1, 3), 'Rational(1, 3)'], [Complex(1, 2), 'Complex(1, 2)'],
+    ['', "''", :text], ['ab', "'ab'", :text], ['frozen'.freeze, "'frozen'.freeze", :text],
+    ["a\0b", '"a\\0b"', :text], [HUGE_STRING, 'Hostile::HUGE_STRING', :big, :text], [[], '[]'], [[nil], '[nil]'],
+    [RECURSIVE, 'Hostile::RECURSIVE'], [DEEP, 'Hostile::DEEP'], [WIDE, 'Hostile::WIDE', :big],
+    [1..3, '1..3'], [RAISES, 'Hostile::RAISES'], [EXITS, 'Hostile::EXITS', :exits, :text],
+    [COMPACTS, 'Hostile::COMPACTS', :text], [HUGE_INT, 'Hostile::HUGE_INT'],
+    [EXIT_HASH, 'Hostile::EXIT_HASH', :exits],
+  ].map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
+
+  def gl_values(*names) = names.map { |name| GL.const_get(name) }
+
+  # Enumerants a game passes, and values near them that OpenGL versions after 1.1 know.
+  GL_ENUMS = (GL.constants.map { |name| GL.const_get(name) } +
+              [0x8457, 0x845E, 0x8758, 0x806B, 0x806C, 0x806D, 0x806E, 0x80E1, 0x806F, 0x8005,
+               0x9599, 0x959A, 0x9127, 0x912B]).uniq.freeze
+  ARRAY_CAPS = (gl_values(*%i[VERTEX_ARRAY NORMAL_ARRAY COLOR_ARRAY INDEX_ARRAY TEXTURE_COORD_ARRAY
+                   EDGE_FLAG_ARRAY]) + [0x8457, 0x845E]).freeze
+  PIXEL_STORE = (gl_values(*%i[PACK_ALIGNMENT PACK_ROW_LENGTH PACK_SKIP_ROWS PACK_SKIP_PIXELS PACK_SWAP_BYTES
+                    PACK_LSB_FIRST UNPACK_ALIGNMENT UNPACK_ROW_LENGTH UNPACK_SKIP_ROWS
+                    UNPACK_SKIP_PIXELS UNPACK_SWAP_BYTES UNPACK_LSB_FIRST]) +
+                 [0x8758, 0x806B, 0x806C, 0x806D, 0x806E]).freeze
+  TYPES = (gl_values(*%i[BYTE UNSIGNED_BYTE SHORT UNSIGNED_SHORT INT UNSIGNED_INT FLOAT DOUBLE
+                         BITMAP]) + [0x140B, 0x8368]).freeze
+  FORMATS = (gl_values(*%i[RGB RGBA LUMINANCE LUMINANCE_ALPHA ALPHA RED COLOR_INDEX STENCIL_INDEX
+                DEPTH_COMPONENT]) + [1, 2, 3, 4, 0x80E1]).freeze
+  TEXTURE_TARGETS = [GL::TEXTURE_2D, GL::TEXTURE_1D, GL::PROXY_TEXTURE_2D, 0x806F, 0x84F5].freeze
+  MAP_TARGETS = gl_values(*GL.constants.grep(/\AMAP[12]_(VERTEX|COLOR|NORMAL|INDEX|TEXTURE)/)).freeze
+  INTERLEAVED = (GL::V2F..GL::T4F_C4F_N3F_V4F).to_a.freeze
+
+  # Plausible values by kind: what a game would pass, near the edges OpenGL checks.
+  module Kinds
+    module_function
+
+    def choose(random, list) = list[random.rand(list.size)]
+    def sometimes(random, rare, usual) = random.rand(8).zero? ? choose(random, rare) : usual
+
+    def int_value(random, kind)
+      case kind
+      when :enum then sometimes(random, ARRAY_CAPS + PIXEL_STORE, choose(random, GL_ENUMS))
+      when :cap then sometimes(random, GL_ENUMS, choose(random, ARRAY_CAPS + Hostile.gl_values(:TEXTURE_2D, :BLEND, :LIGHTING, :MAP1_VERTEX_3, :MAP2_VERTEX_3, :DEPTH_TEST)))
+      when :mask then choose(random, [0, -1, 0x4000, 0x4100, 0x2, 0xFFFFF, random.rand(2**31)])
+      when :small then random.rand(-2..64)
+      when :int then sometimes(random, [2**31 - 1, -2**31, 65_536, -100], random.rand(-2..64))
+      when :size then sometimes(random, [65_536, 2**16 + 1, -1, 0, 4096], random.rand(0..70))
+      when :count then sometimes(random, [1000, 2**20, -1, 0], random.rand(0..20))
+      when :index then sometimes(random, [50_000_000, 2**31 - 1, -1], random.rand(0..20))
+      when :list then random.rand(0..6)
+      when :list_mode then choose(random, [GL::COMPILE, GL::COMPILE, GL::COMPILE_AND_EXECUTE, 0])
+      when :prim then sometimes(random, [10, -1, GL::QUADS], random.rand(0..9))
+      when :level then sometimes(random, [-1, 40, 2**20], random.rand(0..2))
+      when :border then sometimes(random, [1, 2, -1], 0)
+      when :pixel_store then choose(random, PIXEL_STORE)
+      when :store_value then choose(random, [1, 2, 4, 8, 0, 3, 100, 10_000_000, -1])
+      when :type then sometimes(random, GL_ENUMS, choose(random, TYPES))
+      when :format then sometimes(random, GL_ENUMS, choose(random, FORMATS))
+      when :texture_target then choose(random, TEXTURE_TARGETS)
+      when :map_target then sometimes(random, GL_ENUMS, choose(random, MAP_TARGETS))
+      when :stride then sometimes(random, [2**28, -3, 1, 2**31 - 1], choose(random, [0, 3, 4, 8, 12, 16, 24]))
+      when :order then sometimes(random, [31, 2**20, 0, -1, 2**30], random.rand(1..5))
+      when :components then sometimes(random, [0, 5, 0x80E1], random.rand(1..4))
+      when :index_type then choose(random, Hostile.gl_values(:UNSIGNED_BYTE, :UNSIGNED_SHORT, :UNSIGNED_INT, :FLOAT))
+      when :interleaved then sometimes(random, GL_ENUMS, choose(random, INTERLEAVED))
+      when :feedback_type then choose(random, Hostile.gl_values(:GL_2D, :GL_3D, :GL_3D_COLOR, :GL_3D_COLOR_TEXTURE, :GL_4D_COLOR_TEXTURE) + [0])
+      when :mesh then choose(random, Hostile.gl_values(:POINT, :LINE, :FILL))
+      when :bool then random.rand(0..1)
+      when :screen then random.rand(16..96)
+      when :texture then random.rand(0..8)
+      end
+    end
+
+    def float_value(random, kind)
+      case kind
+      when :float then sometimes(random, [0.0, 1.0, 64.0, -1e6, 1e-30], (random.rand * 4 - 2).round(3))
+      when :color then random.rand.round(3)
+      when :gamma then (random.rand * 3).round(3)
+      end
+    end
+
+    def bytes(seed, length) = Random.new(seed).bytes(length)
+
+    # A Value for one argument of the given kind.
+    def value(random, kind)
+      if (number = int_value(random, kind))
+        return Value.new(number, number.inspect)
+      end
+      if (number = float_value(random, kind))
+        return Value.new(number, number.inspect)
+      end
+      case kind
+      when :string, :pixels
+        return Value.new(nil, 'nil') if kind == :pixels && random.rand(6).zero?
+        length = sometimes(random, [0, 1, 3, 1 << 16], 4 * random.rand(0..64))
+        seed = random.rand(1 << 30)
+        string = bytes(seed, length)
+        frozen = random.rand(3).zero?
+        Value.new(frozen ? string.freeze : string,
+                  "Hostile::Kinds.bytes(#{seed}, #{length})#{frozen ? '.freeze' : ''}")
+      when :numbers, :matrix, :points
+        count = { numbers: random.rand(0..6), matrix: choose(random, [0, 4, 16, 17]), points: random.rand(0..48) }[kind]
+        numbers = Array.new(count) { (random.rand * 40).round(2) }
+        numbers = numbers.each_slice(kind == :matrix ? 4 : 3).to_a if random.rand(3).zero?
+        Value.new(numbers, numbers.inspect)
+      when :names
+        names = Array.new(random.rand(0..5)) { random.rand(0..10) }
+        Value.new(names, names.inspect)
+      when :png
+        path = choose(random, Hostile.png_files)
+        Value.new(path, path.dump)
+      when :out_file
+        path = choose(random, ['hostile-shot.png', 'no/such/dir/shot.png', '', "a\0b.png", '.'])
+        Value.new(path, path.dump)
+      when :ogg
+        path = choose(random, Hostile.ogg_files)
+        Value.new(path, path.dump)
+      when :settings
+        settings = choose(random, [{}, { name: 'hostile' }, { depth: 16, stencil: 8 }, { vbl_sync: true }, { name: 5 }])
+        Value.new(settings, settings.inspect)
+      when :any
+        HOSTILE[random.rand(HOSTILE.size)][0]
+      else
+        raise ArgumentError, "unknown kind #{kind}"
+      end
+    end
+  end
+
+  # receiver: a module (GL) or a symbol naming a pool of objects (:music). avoid: tags of
+  # hostile values this row must not get. weight: how often the row is chosen, relatively.
+  Row = Struct.new(:receiver, :name, :kinds, :avoid, :weight)
+
+  def row(receiver, name, kinds, avoid: [], weight: 1) = Row.new(receiver, name, kinds, avoid, weight)
+  def rows(receiver, names, kinds, **options) = names.map { |name| row(receiver, name, kinds, **options) }
+
+  def gl_rows
+    f = :float
+    i = :int
+    e = :enum
+    [
+      *rows(GL, %i[ClearIndex PointSize LineWidth ClearDepth Indexd TexCoord1d TexCoord1f PassThrough EvalCoord1d], [f]),
+      *rows(GL, %i[LogicOp CullFace FrontFace DrawBuffer ReadBuffer GetDoublev RenderMode GetString DepthFunc MatrixMode ShadeModel], [e]),
+      *rows(GL, %i[Enable Disable IsEnabled EnableClientState DisableClientState], [:cap], weight: 3),
+      *rows(GL, %i[Clear IndexMask PushAttrib StencilMask PushClientAttrib], [:mask]),
+      *rows(GL, %i[Indexi Index TexCoord1i TexCoord1s ClearStencil EvalPoint1 LoadName PushName DepthMask EdgeFlag], [i]),
+      *rows(GL, %i[IsList ListBase], [:list]),
+      row(GL, :CallList, [:list], weight: 4),
+      row(GL, :NewList, %i[list list_mode], weight: 3),
+      row(GL, :GenLists, [:count]),
+      # Requests that are merely slow (billions of lists or grid points) are left out.
+      row(GL, :DeleteLists, %i[list small], avoid: [:big]),
+      row(GL, :Begin, [:prim], weight: 4),
+      row(GL, :IsTexture, [:texture]),
+      *rows(GL, %i[ClearColor ClearAccum Rotated Rotate Vertex4d Vertex4f Color4d Color4f TexCoord4d TexCoord4f RasterPos4d Rectd], [f] * 4),
+      *rows(GL, %i[ColorMask Vertex4i Color4b Color4i Color4s Color4ub Color4ui Color4us TexCoord4i TexCoord4s RasterPos4i Recti], [i] * 4),
+      *rows(GL, %i[Scissor Viewport], %i[int int size size]),
+      *rows(GL, %i[AlphaFunc Accum LightModelf Fogf PixelTransferf PixelTransfer], [e, f]),
+      row(GL, :PixelZoom, [f, f]),
+      *rows(GL, %i[PixelStoref PixelStore PixelStorei], %i[pixel_store store_value], weight: 2),
+      *rows(GL, %i[BlendFunc PolygonMode Hint ColorMaterial], [e, e]),
+      *rows(GL, %i[LightModeli Fogi PixelTransferi], [e, i]),
+      *rows(GL, %i[LineStipple EvalPoint2 Vertex2i TexCoord2i TexCoord2s RasterPos2i], [i, i]),
+      *rows(GL, %i[PolygonOffset DepthRange Vertex2d Vertex2f TexCoord2d TexCoord2f RasterPos2d EvalCoord2d], [f, f]),
+      *rows(GL, %i[GetPolygonStipple PopAttrib GetError Finish Flush PushMatrix PopMatrix LoadIdentity InitNames PopName PopClientAttrib], []),
+      row(GL, :EndList, [], weight: 3),
+      row(GL, :End, [], weight: 4),
+      row(GL, :ClipPlane, %i[enum numbers]),
+      *rows(GL, %i[Ortho Frustum], [f] * 6),
+      *rows(GL, %i[LoadMatrix MultMatrix], [:matrix]),
+      *rows(GL, %i[Scaled Scale Translated Translate Vertex3d Vertex3f Normal3d Color3d Color3f TexCoord3d TexCoord3f RasterPos3d], [f] * 3),
+      *rows(GL, %i[Vertex3i Normal3i Color3i Color3s Color3ub Color3ui Color3us TexCoord3i TexCoord3s RasterPos3i], [i] * 3),
+      *%i[Vertex Color TexCoord RasterPos Normal].flat_map do |name|
+        [row(GL, name, [f, f]), row(GL, name, [f] * 3), row(GL, name, [f] * 4), row(GL, name, [:numbers])]
+      end,
+      *rows(GL, %i[Lightf Materialf TexGend TexEnvf TexParameterf TexParameter], [e, e, f]),
+      *rows(GL, %i[Lighti Materiali TexGeni TexEnvi TexParameteri], [e, e, i]),
+      *rows(GL, %i[Lightfv Light Material TexGen TexEnv], [e, e, :numbers]),
+      *rows(GL, %i[LightModel Fog], [e, :numbers]),
+      row(GL, :GetMaterial, [e, e]),
+      row(GL, :StencilFunc, [e, i, :mask]),
+      row(GL, :StencilOp, [e, e, e]),
+      row(GL, :ReadPixels, %i[int int size size format type], weight: 2),
+      row(GL, :CopyPixels, %i[int int size size enum]),
+      row(GL, :GetTexImage, %i[texture_target level format type]),
+      row(GL, :TexImage2D, %i[texture_target level components size size border format type pixels], weight: 2),
+      row(GL, :TexSubImage2D, %i[texture_target level int int size size format type pixels]),
+      row(GL, :Map1d, %i[map_target float float stride order points], weight: 2),
+      row(GL, :Map2d, %i[map_target float float stride order float float stride order points], weight: 2),
+      row(GL, :MapGrid1d, %i[count float float]),
+      row(GL, :MapGrid2d, %i[count float float count float float]),
+      row(GL, :EvalMesh1, %i[mesh small small], avoid: [:big], weight: 2),
+      row(GL, :EvalMesh2, %i[mesh small small small small], avoid: [:big]),
+      row(GL, :FeedbackBuffer, []), row(GL, :FeedbackBuffer, %i[count feedback_type]),
+      row(GL, :SelectBuffer, []), row(GL, :SelectBuffer, [:count]),
+      *rows(GL, %i[VertexPointer ColorPointer TexCoordPointer], %i[components type stride string], weight: 3),
+      *rows(GL, %i[NormalPointer IndexPointer], %i[type stride string], weight: 2),
+      row(GL, :EdgeFlagPointer, %i[stride string]),
+      row(GL, :ArrayElement, [:index], weight: 5),
+      row(GL, :DrawArrays, %i[prim index count], weight: 3),
+      row(GL, :DrawElements, %i[prim count index_type string], weight: 3),
+      row(GL, :InterleavedArrays, %i[interleaved stride string], weight: 2),
+      row(GL, :GenTextures, [:count]),
+      row(GL, :DeleteTextures, [:names]),
+      row(GL, :BindTexture, %i[texture_target texture]),
+      row(GL, :CopyTexImage1D, %i[texture_target level components int int size border]),
+      row(GL, :CopyTexImage2D, %i[texture_target level components int int size size border]),
+      row(GL, :CopyTexSubImage1D, %i[texture_target level int int int size]),
+      row(GL, :CopyTexSubImage2D, %i[texture_target level int int int int size size]),
+    ]
+  end
+
+  def nb_rows
+    [
+      # The screen is opened again and again; sizes stay small, and conversions that end SDL
+      # are left to the screen's own tests.
+      row(NB, :open_screen, %i[screen screen settings], avoid: %i[exits big], weight: 2),
+      *rows(NB, %i[swap_buffers clear_screen screen_w screen_h native_w native_h], []),
+      *rows(NB, %i[show_mouse= grab_mouse=], [:bool]),
+      row(NB, :set_gamma, %i[gamma gamma gamma]),
+      row(NB, :clear_color, %i[color color color color]),
+      row(NB, :exit, [], weight: 0.2),
+      row(NB, :load_vorbis, [:ogg]),
+      *rows(NB::Event, %i[each dequeue_events], []),
+      *rows(NB::Image, NB::Image.singleton_methods(false).grep(/\Aload_png/), [:png]),
+      row(NB::Image, :screen_shot, [:out_file]),
+      row(NB::Image, :get_screen, []),
+      # A music file that cannot be opened ends the process: only good files here.
+      row(NB::Music, :new, %i[ogg bool], avoid: [:text]),
+      *rows(:music, %i[play stop pause resume], []),
+      row(:music, :volume=, [:color]),
+      row(GC, :compact, [], weight: 0.5),
+      row(GC, :start, [], weight: 0.5),
+    ]
+  end
+
+  # Rows of every module the test covers; a script function without a row fails the run.
+  def all_rows = gl_rows + nb_rows
+
+  COVERED = {
+    GL => -> { GL.singleton_methods(false) },
+    NB => -> { NB.singleton_methods(false) },
+    NB::Event => -> { NB::Event.singleton_methods(false) },
+    NB::Image => -> { NB::Image.singleton_methods(false) - Struct.new(:a).singleton_methods(false) },
+    :music => -> { NB::Music.public_instance_methods(false) },
+  }.freeze
+
+  def missing_rows(rows)
+    COVERED.flat_map do |receiver, names|
+      (names.call - rows.select { |r| r.receiver == receiver }.map(&:name)).map { |name| "#{receiver}.#{name}" }
+    end
+  end
+
+  def png_files = @png_files ||= Dir[File.join(ENV.fetch('NIMBREL_TESTDATA'), 'png', '**', '*.png')].sort + ['no-such.png', '.']
+  def ogg_files = @ogg_files ||= [ENV.fetch('NIMBREL_HOSTILE_OGG')]
+  def musics = @musics ||= []
+
+  def setup
+    NB.open_screen(64, 64, {})
+  end
+
+  # Functions whose order matters to the state the binding checks against: phases of calls to
+  # these alone, with few hostile values, alternate with phases of calls to everything.
+  STATEFUL = %i[NewList EndList CallList Enable Disable EnableClientState DisableClientState Begin
+                End ArrayElement DrawArrays DrawElements VertexPointer ColorPointer NormalPointer
+                TexCoordPointer IndexPointer EdgeFlagPointer InterleavedArrays PushClientAttrib
+                PopClientAttrib PixelStorei PixelStore ReadPixels TexImage2D TexSubImage2D
+                GetTexImage GetPolygonStipple Map1d Map2d MapGrid1d MapGrid2d EvalMesh1 EvalMesh2
+                EvalCoord1d EvalPoint1 FeedbackBuffer SelectBuffer RenderMode Vertex2f
+                get_screen screen_shot compact].freeze
+  PHASE = 300
+
+  # Runs calls until `calls` are made or `seconds` have passed; returns the number made and the
+  # count of each exception class met.
+  def run(seed:, calls:, seconds:, trace: nil)
+    rows = all_rows
+    missing = missing_rows(rows)
+    raise "no hostile-call row for #{missing.join(', ')}" unless missing.empty?
+    random = Random.new(seed)
+    phases = [rows, rows.select { |r| STATEFUL.include?(r.name) }].map do |phase_rows|
+      weights = phase_rows.map(&:weight)
+      [phase_rows, weights, weights.sum]
+    end
+    deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + seconds
+    made = 0
+    exceptions = Hash.new(0)
+    setup
+    trace&.puts "Hostile.setup"
+    while made < calls && Process.clock_gettime(Process::CLOCK_MONOTONIC) < deadline
+      stateful = (made / PHASE).odd?
+      chosen = pick_row(random, *phases[stateful ? 1 : 0])
+      receiver, receiver_source = receiver_of(random, chosen)
+      next unless receiver
+      args = arguments(random, chosen, hostile_one_in: stateful ? 25 : 5)
+      trace&.puts "Hostile.call(#{receiver_source}, #{chosen.name.inspect}#{args.map { |a| ", #{a.source}" }.join})"
+      error = call(receiver, chosen.name, *args.map(&:value))
+      exceptions[error.class] += 1 if error
+      made += 1
+    end
+    [made, exceptions]
+  end
+
+  def pick_row(random, rows, weights, total)
+    point = random.rand * total
+    rows.each_with_index do |r, index|
+      point -= weights[index]
+      return r if point <= 0
+    end
+    rows.last
+  end
+
+  def receiver_of(random, chosen)
+    return [chosen.receiver, chosen.receiver.inspect] unless chosen.receiver == :music
+    return nil if musics.empty?
+    index = random.rand(musics.size)
+    [musics[index], "Hostile.musics[#{index}]"]
+  end
+
+  def arguments(random, chosen, hostile_one_in:)
+    kinds = chosen.kinds.dup
+    # Now and then one argument too many or too few.
+    if random.rand(40).zero?
+      random.rand(2).zero? || kinds.empty? ? kinds << :any : kinds.pop
+    end
+    kinds.map do |kind|
+      next Kinds.value(random, kind) unless random.rand(hostile_one_in).zero?
+      loop do
+        value, tags = HOSTILE[random.rand(HOSTILE.size)]
+        break value if (chosen.avoid & tags).empty?
+      end
+    end
+  end
+
+  # One call; returns the accepted exception it raised, if any.
+  def call(receiver, name, *args)
+    if receiver == NB::Event
+      receiver.public_send(name) { |event| event }
+    else
+      result = receiver.public_send(name, *args)
+      musics << result if result.is_a?(NB::Music)
+      musics.shift if musics.size > 8
+    end
+    nil
+  rescue *ACCEPTED => e
+    e
+  end
+end

@@ -1,0 +1,232 @@
+# What a script can do to the GL module's bounds checks and buffers: pixel-store parameters that
+# move transfers, buffers OpenGL leaves unwritten, evaluator orders and strides far beyond what
+# OpenGL takes, lists and names the driver cannot handle, sizes no String can hold.
+require 'harness'
+
+class GlSafetyTest < Minitest::Test
+  include Harness::InEngine
+
+  IN_ENGINE = <<~'RUBY'
+    NB.open_screen(64, 64, {})
+
+    # Leaves freed blocks of +bytes+ bytes full of 0xAB, so that a buffer of that size which
+    # is not cleared shows it.
+    def dirty_heap(bytes)
+      Array.new(40) { "\xAB".b * bytes }
+      GC.start
+    end
+
+    class PixelStoreTest < Minitest::Test
+      MOVING = { 0x8758 => 'PACK_INVERT_MESA', 0x806B => 'PACK_SKIP_IMAGES', 0x806C => 'PACK_IMAGE_HEIGHT',
+                 0x806D => 'UNPACK_SKIP_IMAGES', 0x806E => 'UNPACK_IMAGE_HEIGHT',
+                 0x912B => 'PACK_COMPRESSED_BLOCK_WIDTH', 0x9127 => 'UNPACK_COMPRESSED_BLOCK_WIDTH' }
+
+      def teardown = assert_equal(0, GL.GetError)
+
+      def test_parameters_beyond_opengl_1_1_that_move_transfers_are_refused
+        MOVING.each do |pname, name|
+          %i[PixelStorei PixelStoref PixelStore].each do |function|
+            error = assert_raises(ArgumentError, name) { GL.send(function, pname, 1) }
+            assert_equal format('pixel-store parameter 0x%04X is not supported', pname), error.message
+          end
+          assert_equal 0.0, GL.GetDoublev(pname), name
+        end
+        # A clipped read-back then stays inside its String.
+        pixels = GL.ReadPixels(0, -100, 16, 200, GL::RGBA, GL::UNSIGNED_BYTE)
+        assert_equal 16 * 200 * 4, pixels.bytesize
+        GC.start
+      end
+
+      def test_conversions_come_first_and_the_1_1_parameters_still_work
+        assert_raises(TypeError) { GL.PixelStorei(0x8758, nil) }
+        GL.PixelStorei(GL::UNPACK_ALIGNMENT, 1)
+        assert_equal 1.0, GL.GetDoublev(GL::UNPACK_ALIGNMENT)
+        GL.PixelStorei(GL::UNPACK_ALIGNMENT, 4)
+        GL.PixelStorei(0, 1)
+        assert_equal GL::INVALID_ENUM, GL.GetError, 'unknown names are left to OpenGL'
+      end
+    end
+
+    class UnwrittenBuffersTest < Minitest::Test
+      def test_names_made_between_begin_and_end
+        dirty_heap(256)
+        GL.Begin(GL::POINTS)
+        names = GL.GenTextures(64)
+        GL.End
+        assert_equal GL::INVALID_OPERATION, GL.GetError
+        assert_equal [0], names.uniq
+      end
+
+      def with_no_read_buffer
+        GL.ReadBuffer(GL::NONE)
+        yield
+      ensure
+        GL.ReadBuffer(GL::BACK)
+      end
+
+      def inside_a_primitive
+        GL.Begin(GL::POINTS)
+        yield
+      ensure
+        GL.End
+        assert_equal GL::INVALID_OPERATION, GL.GetError
+      end
+
+      def test_screen_capture_that_opengl_does_not_write
+        NB.clear_color(0.5, 0.5, 0.5, 1.0)
+        NB.clear_screen
+        %i[with_no_read_buffer inside_a_primitive].each do |around|
+          dirty_heap(64 * 64 * 4)
+          screen = send(around) { NB::Image.get_screen }
+          assert_equal [0], screen.bytes.uniq, "get_screen #{around}"
+          dirty_heap(64 * 64 * 3)
+          send(around) { NB::Image.screen_shot('unwritten.png') }
+          assert_equal [0], NB::Image.load_png_rgb('unwritten.png').data.bytes.uniq, "screen_shot #{around}"
+        end
+        assert_equal 0, GL.GetError
+      end
+    end
+
+    class EvaluatorLimitsTest < Minitest::Test
+      def teardown
+        GL.Disable(GL::MAP1_VERTEX_3)
+        assert_equal 0, GL.GetError
+      end
+
+      def first_point
+        GL.Enable(GL::MAP1_VERTEX_3)
+        buffer = GL.FeedbackBuffer(64, GL::GL_3D)
+        GL.RenderMode(GL::FEEDBACK)
+        GL.Begin(GL::POINTS); GL.EvalCoord1d(0.0); GL.End
+        count = GL.RenderMode(GL::RENDER)
+        buffer.unpack('f*')[1, 2] if count == 4
+      end
+
+      # Orders OpenGL refuses cost nothing, also inside a display list (which copies the
+      # points before anything is checked).
+      def test_orders_beyond_max_eval_order
+        max = GL.GetDoublev(GL::MAX_EVAL_ORDER).to_i
+        [max + 1, 2**20, 2**30, 0].each do |order|
+          GL.Map1d(GL::MAP1_VERTEX_3, 0.0, 1.0, 3, order, [1, 2, 3])
+          assert_equal GL::INVALID_VALUE, GL.GetError, "order #{order}"
+          GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, 3, order, 0.0, 1.0, 3 * max, order, [1])
+          assert_equal GL::INVALID_VALUE, GL.GetError, "order #{order}"
+          GL.NewList(1, GL::COMPILE)
+          GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, 3 * max, order, 0.0, 1.0, 3, order, [1])
+          GL.EndList
+          GL.CallList(1)
+          assert_equal GL::INVALID_VALUE, GL.GetError, "order #{order} from a list"
+        end
+      end
+
+      # A stride OpenGL takes, however large, needs no array of that size.
+      def test_huge_strides_are_taken
+        GL.Map1d(GL::MAP1_VERTEX_3, 0.0, 1.0, 2**28, 2, [[5, 6, 0]])
+        assert_equal 0, GL.GetError
+        assert_equal [5.0, 6.0], first_point
+        GL.NewList(1, GL::COMPILE)
+        GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, 2**27, 2, 0.0, 1.0, 3, 2, [7, 8, 0])
+        GL.EndList
+        GL.CallList(1)
+        assert_equal 0, GL.GetError
+      end
+
+      # OpenGL refuses them, but a display list copies the points first (and then keeps them
+      # at strides of its own): it must find nothing but zeros, never bytes before the points.
+      def test_strides_below_the_point_size
+        GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, -3, 2, 0.0, 1.0, 6, 2, [1] * 12)
+        assert_equal GL::INVALID_VALUE, GL.GetError
+        GL.NewList(1, GL::COMPILE)
+        GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, -3, 2, 0.0, 1.0, 6, 2, [1] * 12)
+        GL.EndList
+        GL.CallList(1)
+        GL.Enable(GL::MAP2_VERTEX_3)
+        buffer = GL.FeedbackBuffer(64, GL::GL_2D)
+        GL.RenderMode(GL::FEEDBACK)
+        GL.Begin(GL::POINTS); GL.EvalCoord2d(1.0, 0.0); GL.End
+        GL.RenderMode(GL::RENDER)
+        GL.Disable(GL::MAP2_VERTEX_3)
+        assert_equal [0.0, 0.0], buffer.unpack('f*')[1, 2]
+      end
+    end
+
+    # Mesa crashes when a list compiled between Begin and End calls a list that does not exist.
+    class ListsCalledFromCompiledPrimitivesTest < Minitest::Test
+      def teardown
+        GL.DeleteLists(1, 3)
+        assert_equal 0, GL.GetError
+      end
+
+      def compile(mode)
+        GL.NewList(2, mode)
+        GL.Begin(GL::LINES)
+        yield
+      ensure
+        GL.End
+        GL.EndList
+      end
+
+      def test_lists_that_do_not_exist_are_refused
+        [1, 2, 0].each do |missing|  # 2: the list being compiled, which exists only after EndList
+          GL.DeleteLists(1, 3)
+          error = assert_raises(ArgumentError) { compile(GL::COMPILE) { GL.CallList(missing) } }
+          assert_equal "GL.CallList: list #{missing} does not exist; a list compiled between Begin and End calls only existing lists", error.message
+        end
+        error = assert_raises(ArgumentError) { compile(GL::COMPILE_AND_EXECUTE) { GL.CallList(1) } }
+        assert_match(/COMPILE_AND_EXECUTE cannot call lists between Begin and End/, error.message)
+      end
+
+      def test_existing_lists_and_calls_outside_primitives_still_compile
+        GL.NewList(1, GL::COMPILE); GL.Vertex2f(1, 1); GL.EndList
+        compile(GL::COMPILE) { GL.CallList(1) }
+        GL.NewList(3, GL::COMPILE); GL.CallList(2); GL.CallList(9); GL.EndList
+        GL.CallList(3)
+        assert_equal 1, GL.IsList(2)
+      end
+    end
+
+    class QueriesTest < Minitest::Test
+      # Mesa's software renderers have no answer for the device identity names and crashed.
+      def test_names_the_driver_cannot_answer
+        [0x9599, 0x959A].each do |pname|
+          assert_equal 0.0, GL.GetDoublev(pname)
+          assert_equal GL::INVALID_ENUM, GL.GetError
+        end
+        assert_equal 4, GL.GetDoublev(GL::UNPACK_ALIGNMENT)
+      end
+    end
+
+    class SizeMessagesTest < Minitest::Test
+      def test_sizes_beyond_what_a_string_or_the_machine_holds
+        {
+          -> { GL.ReadPixels(0, 0, 65536, 65536, GL::RGBA, GL::FLOAT) } =>
+            'GL.ReadPixels: an image of 65536 x 65536 pixels would take more than 2147483647 bytes',
+          -> { GL.FeedbackBuffer(2**30, GL::GL_3D) } =>
+            'GL.FeedbackBuffer: a buffer of 1073741824 values would take more than 2147483647 bytes',
+          -> { GL.SelectBuffer(2**29) } =>
+            'GL.SelectBuffer: a buffer of 536870912 values would take more than 2147483647 bytes',
+          -> { GL.GenLists(2**31 - 1) } => 'GL.GenLists: 2147483647 lists at once are more than 16777216',
+        }.each { |call, message| assert_equal message, assert_raises(ArgumentError, &call).message }
+        assert_raises(ArgumentError) { GL.SelectBuffer(-1) }
+        # OpenGL would make an object for every name: minutes, and more memory than there is.
+        error = assert_raises(RuntimeError) { GL.GenTextures(2**31 - 1) }
+        assert_equal 'GL.GenTexture mamory allocation', error.message
+      end
+    end
+  RUBY
+
+  def test_in_engine
+    assert_in_engine_tests_pass(IN_ENGINE)
+  end
+
+  # With no screen there is no OpenGL context: nothing writes the names.
+  def test_names_made_with_no_screen
+    r = Harness.run_game(Harness.game(<<~'RUBY'))
+      Array.new(40) { "\xAB".b * 256 }
+      GC.start
+      p GL.GenTextures(64).uniq
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    assert_equal "[0]\n", r.stdout.lines.last
+  end
+end

@@ -1,0 +1,60 @@
+# Every script function of the engine called with hostile values, in random order (see
+# tests/hostile/hostile.rb). A fixed seed and a bounded number of calls in `make test`; longer
+# runs with NIMBREL_HOSTILE_SEED, NIMBREL_HOSTILE_CALLS and NIMBREL_HOSTILE_SECONDS, or with
+# tools/hostile-calls.sh, which goes through one seed after another.
+require 'harness'
+require 'music_helpers'
+
+class HostileCallsTest < Minitest::Test
+  LIBRARY = File.join(Harness::SOURCE_DIR, 'tests', 'hostile', 'hostile.rb')
+
+  EXECUTE = <<~'RUBY'
+    require ENV.fetch('NIMBREL_HOSTILE_LIBRARY')
+    trace = File.open('trace.rb', 'w')
+    trace.sync = true
+    trace.puts "require #{ENV.fetch('NIMBREL_HOSTILE_LIBRARY').dump}"
+    made, exceptions = Hostile.run(seed: Integer(ENV.fetch('NIMBREL_HOSTILE_SEED')),
+                                   calls: Integer(ENV.fetch('NIMBREL_HOSTILE_CALLS')),
+                                   seconds: Float(ENV.fetch('NIMBREL_HOSTILE_SECONDS')), trace: trace)
+    puts "hostile calls: #{made}"
+    exceptions.sort_by { |_, count| -count }.each { |klass, count| puts "  #{klass}: #{count}" }
+    NB.exit
+  RUBY
+
+  def test_hostile_calls
+    seed = ENV.fetch('NIMBREL_HOSTILE_SEED', '1')
+    seconds = Float(ENV.fetch('NIMBREL_HOSTILE_SECONDS', '90'))
+    dir = Harness.make_dir(Harness.game(EXECUTE))
+    env = {
+      'NIMBREL_HOSTILE_LIBRARY' => LIBRARY,
+      'NIMBREL_HOSTILE_SEED' => seed,
+      'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_HOSTILE_CALLS', '60000'),
+      'NIMBREL_HOSTILE_SECONDS' => seconds.to_s,
+      'NIMBREL_HOSTILE_OGG' => MusicHelpers.fixture('short.ogg'),
+      # The interpreter's compacting collector handles its own SEGV faults.
+      'ASAN_OPTIONS' => [ENV['ASAN_OPTIONS'], 'handle_segv=0'].compact.join(':'),
+    }.merge(heap_checks)
+    begin
+      r = Harness.run_in(dir, env: env, timeout: seconds + 120)
+    rescue RuntimeError => e
+      flunk "#{e.message}\n#{last_calls(dir)}"
+    end
+    assert_equal 0, r.status, "seed #{seed}: #{r}\n#{last_calls(dir)}"
+    assert_match(/^hostile calls: \d+$/, r.stdout)
+  end
+
+  MALLOC_DEBUG = '/lib/x86_64-linux-gnu/libc_malloc_debug.so.0'
+
+  # The sanitizer does not see OpenGL's own writes (the driver is not instrumented): on the plain
+  # build glibc's checked allocator catches a write past a String when the block is freed.
+  def heap_checks
+    return {} if ENV['ASAN_OPTIONS'] || !File.exist?(MALLOC_DEBUG)
+    { 'LD_PRELOAD' => MALLOC_DEBUG, 'MALLOC_CHECK_' => '3', 'MALLOC_PERTURB_' => '165' }
+  end
+
+  def last_calls(dir)
+    trace = File.join(dir, 'trace.rb')
+    return '(no trace)' unless File.exist?(trace)
+    "--- last calls (replay: #{trace})\n#{File.readlines(trace).last(25).join}"
+  end
+end
