@@ -114,6 +114,8 @@ static VALUE rbnb_loadPNG_LUMA_pre(VALUE, VALUE filename) { return load_image(LO
 static VALUE rbnb_screen_shot(VALUE, VALUE filename) {
   require_open_screen("screen_shot");
   const char *name = file_name_of(&filename);
+  // The name's conversion is script code, which may have closed the screen.
+  require_open_screen("screen_shot");
   std::size_t bytes = 0;
   if (!nb_png::packed_size(NB_SCREEN_W, NB_SCREEN_H, 3, &bytes)) rb_memerror();
   // Zeroed, like get_screen's String: OpenGL writes nothing with no read buffer selected

@@ -128,4 +128,24 @@ class ImageCaptureTest < Minitest::Test
     refute File.exist?(File.join(r.dir, 'early.png'))
     refute File.exist?(File.join(r.dir, 'late.png'))
   end
+
+  # The file name's conversion runs script code, which may close the screen before the capture.
+  def test_a_name_that_closes_the_screen_raises
+    r = Harness.run_game(Harness.game(<<~'RUBY'))
+      NB.open_screen(64, 48, {})
+      closing_name = Object.new
+      def closing_name.to_str
+        NB.exit
+        'closing.png'
+      end
+      begin
+        NB::Image.screen_shot(closing_name)
+      rescue RuntimeError => e
+        puts e.message
+      end
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    assert r.stdout.end_with?("NB::Image.screen_shot: no screen is open.\n"), r.to_s
+    refute File.exist?(File.join(r.dir, 'closing.png'))
+  end
 end
