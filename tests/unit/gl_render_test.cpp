@@ -5,9 +5,9 @@
 
 #include <SDL/SDL.h>
 
-#include <array>
 #include <string>
 
+#include "gl_window.h"
 #include "rbogl.h"
 #include "ruby_eval.h"
 
@@ -15,40 +15,12 @@ namespace {
 
 constexpr int kSize = 64;
 
-class GLWindow : public testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    ASSERT_NE(SDL_SetVideoMode(kSize, kSize, 0, SDL_OPENGL), nullptr) << SDL_GetError();
-    InitializeGL();
-  }
-  // The window stays open until the process ends: SDL_Quit would unload the OpenGL driver,
-  // whose per-process allocations would then be reported as leaks of an unknown module.
-};
+testing::Environment *const window =
+    testing::AddGlobalTestEnvironment(new GLTestWindow(kSize, InitializeGL));
 
-testing::Environment *const window = testing::AddGlobalTestEnvironment(new GLWindow);
+std::string run(const std::string &code) { return ruby_inspect_of(code); }
 
-// Runs script code; returns its result's inspect text, or "<Class: message>" when it raises.
-std::string run(const std::string &code) {
-  VALUE result = Qnil;
-  std::string message;
-  std::string error = ruby_raise_of([&] { result = rb_eval_string(code.c_str()); }, &message);
-  if (!error.empty()) return "<" + error + ": " + message + ">";
-  VALUE text = rb_inspect(result);
-  return std::string(RSTRING_PTR(text), RSTRING_LEN(text));
-}
-
-using RGB = std::array<int, 3>;
-
-RGB pixel(int x, int y) {
-  GLubyte rgba[4] = {0, 0, 0, 0};
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  return {rgba[0], rgba[1], rgba[2]};
-}
+RGB pixel(int x, int y) { return window_pixel(x, y); }
 
 // Every test starts from a black screen, a pixel-exact projection and default state.
 class GLRender : public testing::Test {
