@@ -4,12 +4,13 @@
 #   <!-- file: PATH -->   a file of the next example's game (ruby/load.rb by default holds
 #                         require 'nimbrel')
 #   <!-- run: escape -->  a game that runs until Escape: the test presses it
+#   <!-- exit: N -->      a game that ends itself with exit status N
 # Examples run in a fresh game folder holding the example game's data/ folder.
 require 'harness'
 require 'window_driver'
 
 class GuideExamplesTest < Minitest::Test
-  Example = Struct.new(:source, :line, :code, :files, :escape)
+  Example = Struct.new(:source, :line, :code, :files, :escape, :status)
   DATA = File.join(Harness::SOURCE_DIR, 'examples', 'data')
   # Appended to the load.rb of games that run until Escape: a file that tells the test the
   # screen is open.
@@ -27,8 +28,9 @@ class GuideExamplesTest < Minitest::Test
         if text.start_with?('```')
           code = block[:lines].join
           case marker
-          when nil, 'run: escape'
-            found << Example.new(path, block[:line], code, files, marker == 'run: escape') if block[:ruby]
+          when nil, 'run: escape', /\Aexit: (\d+)\z/
+            status = marker&.start_with?('exit: ') ? marker.split.last.to_i : 0
+            found << Example.new(path, block[:line], code, files, marker == 'run: escape', status) if block[:ruby]
             files = {} if block[:ruby]
           when 'fragment' then nil
           when /\Afile: (\S+)\z/ then files = files.merge(Regexp.last_match(1) => code)
@@ -72,7 +74,7 @@ class GuideExamplesTest < Minitest::Test
       examples = GuideExamplesTest.examples(path)
       failures = examples.filter_map do |example|
         r = run_example(example)
-        next if r.status.zero? && r.errors.empty?
+        next if r.status == example.status && r.errors.empty?
         "#{File.basename(path)}:#{example.line}\n#{r}"
       end
       assert_empty failures, failures.join("\n\n")
@@ -101,9 +103,14 @@ class GuideExamplesTest < Minitest::Test
       ```ruby
       second
       ```
+      <!-- exit: 3 -->
+      ```ruby
+      third
+      ```
     MD
     examples = GuideExamplesTest.examples(doc)
-    assert_equal [["first\n", { 'ruby/load.rb' => "load\n" }, true, 13], ["second\n", {}, false, 16]],
-                 examples.map { |e| [e.code, e.files, e.escape, e.line] }
+    assert_equal [["first\n", { 'ruby/load.rb' => "load\n" }, true, 0, 13], ["second\n", {}, false, 0, 16],
+                  ["third\n", {}, false, 3, 20]],
+                 examples.map { |e| [e.code, e.files, e.escape, e.status, e.line] }
   end
 end
