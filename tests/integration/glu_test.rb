@@ -22,6 +22,19 @@ class GLUTest < Minitest::Test
           assert_equal [32.0, 32.0, 0.5], GLU.Project(32, 32, 0)
         end
 
+        # GLU crashes when a surface ends with an empty trimming curve, and the binding gives
+        # curves no data: a curve cannot begin inside a surface's trim. Elsewhere it can.
+        def test_no_empty_trimming_curve
+          n = GLU.NewNurbsRenderer
+          GLU.BeginSurface(n); GLU.BeginTrim(n)
+          error = assert_raises(RuntimeError) { GLU.BeginCurve(n) }
+          assert_match(/trimming curve needs curve data/, error.message)
+          GLU.EndCurve(n); GLU.EndTrim(n); GLU.EndSurface(n)
+          GLU.BeginSurface(n); GLU.BeginTrim(n); GLU.EndTrim(n); GLU.BeginCurve(n); GLU.EndCurve(n); GLU.EndSurface(n)
+          GLU.BeginTrim(n); GLU.BeginCurve(n); GLU.EndCurve(n); GLU.EndTrim(n)
+          GLU.DeleteNurbsRenderer(n)
+        end
+
         def test_raise_after_compaction_then_tessellate_again
           log = []
           t = GLU.NewTess
