@@ -16,10 +16,9 @@ static VALUE t_current = Qnil;
 
 struct nurbsdata {
   GLUnurbs *nobj;
-  // Brackets the scripts opened, as far as the binding saw them. The binding gives no curve
-  // data, so a curve begun inside a surface's trim is always empty, and GLU crashes on an
-  // empty trimming curve when the surface ends.
-  bool in_surface;
+  // A trim the scripts began and have not ended. The binding gives no curve data, so a curve
+  // begun inside a trim is always empty, and GLU crashes on an empty trimming curve when a
+  // surface later begins or ends.
   bool in_trim;
 };
 
@@ -169,7 +168,7 @@ template <auto Fn, typename H, typename... P> struct GLUCommand<Fn, void (*)(H *
 
 #define GLU_COMMAND(name) static constexpr auto glu_##name = &GLUCommand<glu##name>::call;
 
-GLU_COMMAND(NurbsProperty) GLU_COMMAND(EndCurve)
+GLU_COMMAND(NurbsProperty) GLU_COMMAND(EndCurve) GLU_COMMAND(BeginSurface) GLU_COMMAND(EndSurface)
 GLU_COMMAND(TessProperty) GLU_COMMAND(TessNormal)
 GLU_COMMAND(QuadricNormals) GLU_COMMAND(QuadricTexture) GLU_COMMAND(QuadricOrientation)
 GLU_COMMAND(QuadricDrawStyle) GLU_COMMAND(Cylinder) GLU_COMMAND(Disk) GLU_COMMAND(PartialDisk)
@@ -223,23 +222,19 @@ static VALUE glu_DeleteTess(VALUE, VALUE obj) {
   return Qnil;
 }
 
-// Surface and trim brackets, tracked for BeginCurve (see nurbsdata).
-template <void (*Bracket)(GLUnurbs *), bool nurbsdata::*Flag, bool Open>
-static VALUE nurbs_bracket(VALUE, VALUE obj) {
+// Trim brackets, tracked for BeginCurve (see nurbsdata).
+template <void (*Bracket)(GLUnurbs *), bool Open> static VALUE nurbs_trim(VALUE, VALUE obj) {
   nurbsdata *n = nurbs_of(obj);
   Bracket(n->nobj);
-  n->*Flag = Open;
-  if (Flag == &nurbsdata::in_surface && !Open) n->in_trim = false;
+  n->in_trim = Open;
   return Qnil;
 }
-static constexpr auto glu_BeginSurface = &nurbs_bracket<gluBeginSurface, &nurbsdata::in_surface, true>;
-static constexpr auto glu_EndSurface = &nurbs_bracket<gluEndSurface, &nurbsdata::in_surface, false>;
-static constexpr auto glu_BeginTrim = &nurbs_bracket<gluBeginTrim, &nurbsdata::in_trim, true>;
-static constexpr auto glu_EndTrim = &nurbs_bracket<gluEndTrim, &nurbsdata::in_trim, false>;
+static constexpr auto glu_BeginTrim = &nurbs_trim<gluBeginTrim, true>;
+static constexpr auto glu_EndTrim = &nurbs_trim<gluEndTrim, false>;
 
 static VALUE glu_BeginCurve(VALUE, VALUE obj) {
   nurbsdata *n = nurbs_of(obj);
-  if (n->in_surface && n->in_trim)
+  if (n->in_trim)
     rb_raise(rb_eRuntimeError, "GLU.BeginCurve: a trimming curve needs curve data, which GLU gets none of here");
   gluBeginCurve(n->nobj);
   return Qnil;

@@ -22,16 +22,18 @@ class GLUTest < Minitest::Test
           assert_equal [32.0, 32.0, 0.5], GLU.Project(32, 32, 0)
         end
 
-        # GLU crashes when a surface ends with an empty trimming curve, and the binding gives
-        # curves no data: a curve cannot begin inside a surface's trim. Elsewhere it can.
+        # GLU crashes on an empty trimming curve when a surface begins or ends, and the binding
+        # gives curves no data: a curve cannot begin inside a trim. Outside one it can.
         def test_no_empty_trimming_curve
           n = GLU.NewNurbsRenderer
-          GLU.BeginSurface(n); GLU.BeginTrim(n)
-          error = assert_raises(RuntimeError) { GLU.BeginCurve(n) }
-          assert_match(/trimming curve needs curve data/, error.message)
-          GLU.EndCurve(n); GLU.EndTrim(n); GLU.EndSurface(n)
+          [-> { GLU.BeginSurface(n); GLU.BeginTrim(n) }, -> { GLU.BeginTrim(n) }, -> { GLU.BeginTrim(n); GLU.EndSurface(n) }].each do |open|
+            open.call
+            error = assert_raises(RuntimeError) { GLU.BeginCurve(n) }
+            assert_match(/trimming curve needs curve data/, error.message)
+            GLU.EndCurve(n); GLU.EndTrim(n); GLU.EndSurface(n)
+            GLU.BeginSurface(n); GLU.EndSurface(n)
+          end
           GLU.BeginSurface(n); GLU.BeginTrim(n); GLU.EndTrim(n); GLU.BeginCurve(n); GLU.EndCurve(n); GLU.EndSurface(n)
-          GLU.BeginTrim(n); GLU.BeginCurve(n); GLU.EndCurve(n); GLU.EndTrim(n)
           GLU.DeleteNurbsRenderer(n)
         end
 
