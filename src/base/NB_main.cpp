@@ -97,6 +97,9 @@ static void set_caption_while_video_runs(const char *title, const char *icon) {
   SDL_WM_SetCaption(title, icon);
 }
 
+// The largest window side an X server makes.
+constexpr int kLargestScreenSide = 32767;
+
 static VALUE rbnb_open_screen(int argc, VALUE *argv, VALUE) {
   VALUE width, height, settings;
   rb_scan_args(argc, argv, "21", &width, &height, &settings);
@@ -110,6 +113,10 @@ static VALUE rbnb_open_screen(int argc, VALUE *argv, VALUE) {
   int w = NUM2INT(width), h = NUM2INT(height);
   if (w == 0) w = NB_NATIVE_W;
   if (h == 0) h = NB_NATIVE_H;
+  // X11 takes window sides in 16 bits: SDL would pass 65536 as 0, and the X error ends the
+  // process. Larger sides are refused as SDL refuses sizes it cannot make.
+  if (w > kLargestScreenSide || h > kLargestScreenSide)
+    rb_raise(rb_eRuntimeError, "SDL_error: %s\n", "Invalid width or height");
   require_video();
   if (!SDL_SetVideoMode(w, h, 0, flags)) rb_raise(rb_eRuntimeError, "SDL_error: %s\n", SDL_GetError());
 

@@ -18,6 +18,11 @@ int64_t array_element_bytes(int size, GLenum type);
 // size and the stride (0: tightly packed). -1 for a negative stride or element size.
 int64_t array_bytes_for(int64_t element_bytes, int stride, int64_t last_index);
 
+// Largest array stride the pointer functions hand to OpenGL. Mesa answers a stride query with
+// the low 16 bits of the stride (signed) but draws with the whole value, so a draw checked
+// against a larger stride would read far past its String.
+constexpr int kMaxArrayStride = 32767;
+
 // True when `needed` bytes starting `offset` bytes into a buffer of `length` bytes stay inside it.
 bool range_inside(int64_t offset, int64_t needed, int64_t length);
 

@@ -16,6 +16,10 @@ static VALUE t_current = Qnil;
 
 struct nurbsdata {
   GLUnurbs *nobj;
+  // A trim the scripts began and have not ended. The binding gives no curve data, so a curve
+  // begun inside a trim is always empty, and GLU crashes on an empty trimming curve when a
+  // surface later begins or ends.
+  bool in_trim;
 };
 
 struct quaddata {
@@ -164,8 +168,7 @@ template <auto Fn, typename H, typename... P> struct GLUCommand<Fn, void (*)(H *
 
 #define GLU_COMMAND(name) static constexpr auto glu_##name = &GLUCommand<glu##name>::call;
 
-GLU_COMMAND(NurbsProperty) GLU_COMMAND(BeginCurve) GLU_COMMAND(EndCurve) GLU_COMMAND(BeginSurface)
-GLU_COMMAND(EndSurface) GLU_COMMAND(BeginTrim) GLU_COMMAND(EndTrim)
+GLU_COMMAND(NurbsProperty) GLU_COMMAND(EndCurve) GLU_COMMAND(BeginSurface) GLU_COMMAND(EndSurface)
 GLU_COMMAND(TessProperty) GLU_COMMAND(TessNormal)
 GLU_COMMAND(QuadricNormals) GLU_COMMAND(QuadricTexture) GLU_COMMAND(QuadricOrientation)
 GLU_COMMAND(QuadricDrawStyle) GLU_COMMAND(Cylinder) GLU_COMMAND(Disk) GLU_COMMAND(PartialDisk)
@@ -216,6 +219,24 @@ static VALUE glu_DeleteTess(VALUE, VALUE obj) {
   tessdata *t = idle_tess_of(obj);
   if (t->open) rb_ary_delete(t_current, obj);
   free_tess(t);
+  return Qnil;
+}
+
+// Trim brackets, tracked for BeginCurve (see nurbsdata).
+template <void (*Bracket)(GLUnurbs *), bool Open> static VALUE nurbs_trim(VALUE, VALUE obj) {
+  nurbsdata *n = nurbs_of(obj);
+  Bracket(n->nobj);
+  n->in_trim = Open;
+  return Qnil;
+}
+static constexpr auto glu_BeginTrim = &nurbs_trim<gluBeginTrim, true>;
+static constexpr auto glu_EndTrim = &nurbs_trim<gluEndTrim, false>;
+
+static VALUE glu_BeginCurve(VALUE, VALUE obj) {
+  nurbsdata *n = nurbs_of(obj);
+  if (n->in_trim)
+    rb_raise(rb_eRuntimeError, "GLU.BeginCurve: a trimming curve needs curve data, which GLU gets none of here");
+  gluBeginCurve(n->nobj);
   return Qnil;
 }
 

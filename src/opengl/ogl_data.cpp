@@ -268,6 +268,14 @@ void retain_array_string(VALUE data) {
   refresh_known_arrays();
 }
 
+// A stride argument, refused beyond what OpenGL reports back faithfully (see kMaxArrayStride).
+GLsizei array_stride_arg(VALUE stride) {
+  const GLsizei st = num2glint(stride);
+  if (st > gl_bounds::kMaxArrayStride)
+    rb_raise(rb_eArgError, "stride too large:%d (at most %d)", st, gl_bounds::kMaxArrayStride);
+  return st;
+}
+
 // Freezes the script's String (so it cannot be resized and moved), gives its bytes to OpenGL
 // through `set_pointer` and retains it.
 template <typename SetPointer>
@@ -625,44 +633,44 @@ VALUE gl_DisableClientState(VALUE, VALUE cap) {
 VALUE gl_VertexPointer(VALUE, VALUE size, VALUE type, VALUE stride, VALUE data) {
   const GLint s = num2glint(size);
   const GLenum t = num2glenum(type);
-  const GLsizei st = num2glint(stride);
+  const GLsizei st = array_stride_arg(stride);
   return give_array_string(data, [&](const GLvoid *bytes) { glVertexPointer(s, t, st, bytes); });
 }
 
 VALUE gl_NormalPointer(VALUE, VALUE type, VALUE stride, VALUE data) {
   const GLenum t = num2glenum(type);
-  const GLsizei st = num2glint(stride);
+  const GLsizei st = array_stride_arg(stride);
   return give_array_string(data, [&](const GLvoid *bytes) { glNormalPointer(t, st, bytes); });
 }
 
 VALUE gl_ColorPointer(VALUE, VALUE size, VALUE type, VALUE stride, VALUE data) {
   const GLint s = num2glint(size);
   const GLenum t = num2glenum(type);
-  const GLsizei st = num2glint(stride);
+  const GLsizei st = array_stride_arg(stride);
   return give_array_string(data, [&](const GLvoid *bytes) { glColorPointer(s, t, st, bytes); });
 }
 
 VALUE gl_IndexPointer(VALUE, VALUE type, VALUE stride, VALUE data) {
   const GLenum t = num2glenum(type);
-  const GLsizei st = num2glint(stride);
+  const GLsizei st = array_stride_arg(stride);
   return give_array_string(data, [&](const GLvoid *bytes) { glIndexPointer(t, st, bytes); });
 }
 
 VALUE gl_TexCoordPointer(VALUE, VALUE size, VALUE type, VALUE stride, VALUE data) {
   const GLint s = num2glint(size);
   const GLenum t = num2glenum(type);
-  const GLsizei st = num2glint(stride);
+  const GLsizei st = array_stride_arg(stride);
   return give_array_string(data, [&](const GLvoid *bytes) { glTexCoordPointer(s, t, st, bytes); });
 }
 
 VALUE gl_EdgeFlagPointer(VALUE, VALUE stride, VALUE data) {
-  const GLsizei st = num2glint(stride);
+  const GLsizei st = array_stride_arg(stride);
   return give_array_string(data, [&](const GLvoid *bytes) { glEdgeFlagPointer(st, bytes); });
 }
 
 VALUE gl_InterleavedArrays(VALUE, VALUE format, VALUE stride, VALUE data) {
   const GLenum f = num2glenum(format);
-  const GLsizei st = num2glint(stride);
+  const GLsizei st = array_stride_arg(stride);
   return give_array_string(data, [&](const GLvoid *bytes) { glInterleavedArrays(f, st, bytes); });
 }
 

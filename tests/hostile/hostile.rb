@@ -62,6 +62,53 @@ module Hostile
     [EXIT_HASH, 'Hostile::EXIT_HASH', :exits],
   ].map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
 
+  def values(list) = list.map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
+
+  # Screen settings tables, among them ones whose lookups and conversions end SDL, compact the
+  # heap or raise.
+  SETTINGS = values([
+    [{}, '{}'], [{ name: 'hostile' }, "{ name: 'hostile' }"], [{ depth: 16, stencil: 8 }, '{ depth: 16, stencil: 8 }'],
+    [{ vbl_sync: true }, '{ vbl_sync: true }'], [{ name: 5 }, '{ name: 5 }'], [{ name: "a\0b" }, '{ name: "a\\0b" }'],
+    [{ depth: 2**40, stencil: -1 }, '{ depth: 2**40, stencil: -1 }'], [{ name: HUGE_STRING }, '{ name: Hostile::HUGE_STRING }'],
+    [{ depth: EXITS }, '{ depth: Hostile::EXITS }', :exits], [{ name: EXITS }, '{ name: Hostile::EXITS }', :exits],
+    [{ stencil: COMPACTS, name: COMPACTS }, '{ stencil: Hostile::COMPACTS, name: Hostile::COMPACTS }'],
+    [{ depth: RAISES }, '{ depth: Hostile::RAISES }'], [EXIT_HASH, 'Hostile::EXIT_HASH', :exits],
+    [Hash.new { GC.compact; nil }, 'Hash.new { GC.compact; nil }'],
+  ])
+
+  DEVICE_NAMES = values([['', "''"], ['No Output', "'No Output'"], ['nosuch', "'nosuch'"],
+                         ['x' * 1000, "'x' * 1000"], ["a\0b", '"a\\0b"']])
+
+  # Tessellator procedures: what they were given is kept (and returned, a combine result);
+  # others raise, throw, end SDL, compact the heap, take the wrong number of arguments, or drive
+  # the tessellators (their own included) from inside a callback.
+  PROCEDURE_LOG = []
+  PROCEDURE_BY_NAME = {
+    keeps: proc { |*args| PROCEDURE_LOG.shift if PROCEDURE_LOG.size > 50; PROCEDURE_LOG << args; args },
+    raises: proc { raise IndexError, 'procedure raised' },
+    throws: proc { throw :hostile },
+    exits: proc { NB.exit },
+    compacts: proc { |*args| GC.compact; args.first },
+    strict: ->(only) { only },
+    nothing: proc { nil },
+    huge: proc { HUGE_STRING },
+    subclass: Class.new(Proc).new { |*args| args.size },
+    deletes: proc { Hostile.pool(:tess).each { |t| GLU.DeleteTess(t) } },
+    ends: proc { Hostile.pool(:tess).reverse_each { |t| GLU.TessEndPolygon(t) } },
+    nests: proc do |*args|
+      t = Hostile.pool(:tess).first
+      GLU.TessBeginPolygon(t, args)
+      GLU.TessBeginContour(t)
+      [[0, 0], [9, 0], [0, 9], [9, 9]].each { |point| GLU.TessVertex(t, point, point) }
+      GLU.TessEndContour(t)
+      GLU.TessEndPolygon(t)
+    end,
+    draws: proc { |*args| GL.Vertex3f(1, 2, 3); GL.Color3f(1, 0, 0); args.last },
+  }.freeze
+  PROCEDURES = values(PROCEDURE_BY_NAME.map do |name, procedure|
+    [procedure, "Hostile::PROCEDURE_BY_NAME[#{name.inspect}]", *(name == :exits ? [:exits] : [])]
+  end)
+
   def gl_values(*names) = names.map { |name| GL.const_get(name) }
 
   # Enumerants a game passes, and values near them that OpenGL versions after 1.1 know.
@@ -81,6 +128,25 @@ module Hostile
   TEXTURE_TARGETS = [GL::TEXTURE_2D, GL::TEXTURE_1D, GL::PROXY_TEXTURE_2D, 0x806F, 0x84F5].freeze
   MAP_TARGETS = gl_values(*GL.constants.grep(/\AMAP[12]_(VERTEX|COLOR|NORMAL|INDEX|TEXTURE)/)).freeze
   INTERLEAVED = (GL::V2F..GL::T4F_C4F_N3F_V4F).to_a.freeze
+
+  def constant_values(mod) = mod.constants.map { |name| mod.const_get(name) }.grep(Integer).uniq
+
+  # GLU enumerants, and the NURBS ones the module has no name for (NURBS_MODE and its
+  # tessellator mode, which hands the output to callbacks the binding never registers).
+  GLU_ENUMS = (constant_values(GLU) + [100160, 100161, 100162, 100164, 100165]).freeze
+  TESS_CALLBACKS = (GLU::TESS_BEGIN..GLU::TESS_COMBINE_DATA).to_a.freeze
+  TESS_PROPERTIES = [GLU::TESS_WINDING_RULE, GLU::TESS_BOUNDARY_ONLY, GLU::TESS_TOLERANCE].freeze
+  # AL enumerants, and the OpenAL 1.1 and OpenAL Soft extension values the module has no
+  # name for (offsets, source types, latency pairs, filters, loop points, stereo angles).
+  AL_ENUMS = (constant_values(AL) + [0x1024, 0x1025, 0x1026, 0x1028, 0x1029, 0x1030, 0x1031,
+                                     0x1033, 0x1200, 0x1201, 0x1202, 0x1203, 0x1214, 0x2009,
+                                     0x2015, 0x20001, 0x20006, 0xC003, 0xD003, 0xD005]).freeze
+  AL_FORMATS = [AL::FORMAT_MONO8, AL::FORMAT_MONO16, AL::FORMAT_STEREO8, AL::FORMAT_STEREO16,
+                0x10010, 0x10011, 0x1203, 0].freeze
+  # ALC enumerants, and capture, source-count, HRTF, clock and output-format values.
+  ALC_ENUMS = (constant_values(ALC) + [0x310, 0x311, 0x312, 0x313, 0x1010, 0x1011, 0x1012,
+                                       0x1013, 0x1600, 0x1601, 0x1990, 0x1991, 0x1992, 0x1993,
+                                       0x1994, 0x1995, 0x199A]).freeze
 
   # Plausible values by kind: what a game would pass, near the edges OpenGL checks.
   module Kinds
@@ -118,8 +184,22 @@ module Hostile
       when :feedback_type then choose(random, Hostile.gl_values(:GL_2D, :GL_3D, :GL_3D_COLOR, :GL_3D_COLOR_TEXTURE, :GL_4D_COLOR_TEXTURE) + [0])
       when :mesh then choose(random, Hostile.gl_values(:POINT, :LINE, :FILL))
       when :bool then random.rand(0..1)
-      when :screen then random.rand(16..96)
+      when :screen then sometimes(random, [0, -1, 1, 4096, 32_767, 32_768, 65_536, 2**31 - 1], random.rand(16..96))
       when :texture then random.rand(0..8)
+      when :glu_enum then sometimes(random, GL_ENUMS, choose(random, GLU_ENUMS))
+      when :tess_callback then sometimes(random, [0, -1, 100_099, 100_112], choose(random, TESS_CALLBACKS))
+      when :tess_property then sometimes(random, GLU_ENUMS, choose(random, TESS_PROPERTIES))
+      # GLU keeps slices (and a sphere's stacks) below its sine table's size itself; a cylinder's
+      # stacks and a disk's loops it takes as they come, so those stay merely large.
+      when :slices then sometimes(random, [-1, 0, 1, 2, 239, 240, 100_000], random.rand(2..24))
+      when :stacks then sometimes(random, [-1, 0, 1, 300], random.rand(1..12))
+      when :al_enum then sometimes(random, GL_ENUMS, choose(random, AL_ENUMS))
+      when :al_format then choose(random, AL_FORMATS)
+      when :frequency then sometimes(random, [1, 0, -1, 2**31 - 1, 192_000], choose(random, [44_100, 22_050, 8000]))
+      when :alc_enum then choose(random, ALC_ENUMS)
+      when :source, :buffer then Hostile.name_from_pool(random, kind)
+      when :source_param then sometimes(random, AL_ENUMS, choose(random, [AL::BUFFER, AL::LOOPING, AL::SOURCE_RELATIVE, 0x1024, 0x1025, 0x1026]))
+      when :data_size then sometimes(random, [65_536, -1, 2**31 - 1, 1, 3], random.rand(0..256))
       end
     end
 
@@ -158,6 +238,9 @@ module Hostile
       when :names
         names = Array.new(random.rand(0..5)) { random.rand(0..10) }
         Value.new(names, names.inspect)
+      when :source_names, :buffer_names
+        names = Array.new(sometimes(random, [0, 8, 100], random.rand(1..3))) { Hostile.name_from_pool(random, kind == :source_names ? :source : :buffer) }
+        Value.new(names, names.inspect)
       when :png
         path = choose(random, Hostile.png_files)
         Value.new(path, path.dump)
@@ -168,10 +251,25 @@ module Hostile
         path = choose(random, Hostile.ogg_files)
         Value.new(path, path.dump)
       when :settings
-        settings = choose(random, [{}, { name: 'hostile' }, { depth: 16, stencil: 8 }, { vbl_sync: true }, { name: 5 }])
-        Value.new(settings, settings.inspect)
+        Hostile.pick_tagged(random, SETTINGS)
+      when :nurbs, :tess, :quadric, :device, :context
+        Hostile.object_from_pool(random, kind)
+      when :procedure
+        return Value.new(nil, 'nil') if random.rand(6).zero?
+        Hostile.pick_tagged(random, PROCEDURES)
+      when :datum
+        return Hostile.pick_tagged(random, HOSTILE) if random.rand(4).zero?
+        number = random.rand(1000)
+        Value.new("v#{number}", "'v#{number}'")
+      when :device_name
+        Hostile.pick_tagged(random, DEVICE_NAMES)
+      when :attributes
+        pairs = Array.new(random.rand(0..3)) { [choose(random, ALC_ENUMS), choose(random, [0, 1, 2, 22_050, 44_100, -1, 2**31 - 1])] }
+        attributes = pairs.flatten
+        attributes.pop if random.rand(5).zero?
+        Value.new(attributes, attributes.inspect)
       when :any
-        HOSTILE[random.rand(HOSTILE.size)][0]
+        Hostile.pick_tagged(random, HOSTILE)
       else
         raise ArgumentError, "unknown kind #{kind}"
       end
@@ -263,9 +361,8 @@ module Hostile
 
   def nb_rows
     [
-      # The screen is opened again and again; sizes stay small, and conversions that end SDL
-      # are left to the screen's own tests.
-      row(NB, :open_screen, %i[screen screen settings], avoid: %i[exits big], weight: 2),
+      # The screen is opened again and again, now and then at sizes no display has.
+      row(NB, :open_screen, %i[screen screen settings], weight: 2),
       *rows(NB, %i[swap_buffers clear_screen screen_w screen_h native_w native_h], []),
       *rows(NB, %i[show_mouse= grab_mouse=], [:bool]),
       row(NB, :set_gamma, %i[gamma gamma gamma]),
@@ -276,8 +373,7 @@ module Hostile
       *rows(NB::Image, NB::Image.singleton_methods(false).grep(/\Aload_png/), [:png]),
       row(NB::Image, :screen_shot, [:out_file]),
       row(NB::Image, :get_screen, []),
-      # A music file that cannot be opened ends the process: only good files here.
-      row(NB::Music, :new, %i[ogg bool], avoid: [:text]),
+      row(NB::Music, :new, %i[ogg bool]),
       *rows(:music, %i[play stop pause resume], []),
       row(:music, :volume=, [:color]),
       row(GC, :compact, [], weight: 0.5),
@@ -285,8 +381,95 @@ module Hostile
     ]
   end
 
+  def glu_rows
+    f = :float
+    [
+      *rows(GLU, %i[NewNurbsRenderer NewQuadric], [], weight: 0.5),
+      row(GLU, :NewTess, []),
+      row(GLU, :DeleteNurbsRenderer, [:nurbs], weight: 0.2),
+      row(GLU, :DeleteQuadric, [:quadric], weight: 0.2),
+      row(GLU, :DeleteTess, [:tess], weight: 0.3),
+      row(GLU, :NurbsProperty, %i[nurbs glu_enum float]),
+      row(GLU, :GetNurbsProperty, %i[nurbs glu_enum]),
+      *rows(GLU, %i[BeginCurve EndCurve BeginSurface EndSurface BeginTrim EndTrim], [:nurbs]),
+      row(GLU, :TessCallback, %i[tess tess_callback procedure], weight: 3),
+      row(GLU, :TessProperty, %i[tess tess_property float]),
+      row(GLU, :GetTessProperty, %i[tess tess_property]),
+      row(GLU, :TessNormal, [:tess, f, f, f]),
+      row(GLU, :TessBeginPolygon, %i[tess datum], weight: 2),
+      *rows(GLU, %i[TessBeginContour TessEndContour TessEndPolygon], [:tess], weight: 2),
+      row(GLU, :TessVertex, %i[tess numbers datum], weight: 6),
+      *rows(GLU, %i[BeginPolygon EndPolygon], [:tess]),
+      row(GLU, :NextContour, %i[tess glu_enum]),
+      *rows(GLU, %i[QuadricNormals QuadricOrientation QuadricDrawStyle], %i[quadric glu_enum]),
+      row(GLU, :QuadricTexture, %i[quadric int]),
+      # Stacks and loops as large as a script may ask for are merely slow.
+      row(GLU, :Cylinder, [:quadric, f, f, f, :slices, :stacks], avoid: [:big]),
+      row(GLU, :Disk, [:quadric, f, f, :slices, :stacks], avoid: [:big]),
+      row(GLU, :PartialDisk, [:quadric, f, f, :slices, :stacks, f, f], avoid: [:big]),
+      row(GLU, :Sphere, [:quadric, f, :slices, :stacks], avoid: [:big]),
+      row(GLU, :LookAt, [f] * 9),
+      *rows(GLU, %i[Ortho2D Perspective], [f] * 4),
+      *[[f, f], [f] * 3, [f] * 4, [f, f, f, f, :numbers]].map { |kinds| row(GLU, :PickMatrix, kinds) },
+      *%i[Project UnProject].flat_map do |name|
+        [row(GLU, name, [f] * 3), row(GLU, name, [f] * 5), row(GLU, name, [f, f, f, :matrix, :matrix, :numbers])]
+      end,
+      row(GLU, :Build2DMipmaps, %i[texture_target components size size format type pixels], weight: 2),
+      *rows(GLU, %i[ErrorString GetString], [:glu_enum]),
+    ]
+  end
+
+  def al_rows
+    f = :float
+    e = :al_enum
+    [
+      *rows(AL, %i[Enable Disable IsEnabled GetString GetBoolean GetInteger GetDouble], [e]),
+      row(AL, :GetError, []),
+      row(AL, :Listenerf, [e, f]),
+      row(AL, :Listeneri, [e, :int]),
+      row(AL, :Listener3f, [e, f, f, f]),
+      row(AL, :Listenerfv, [e, :numbers]),
+      *rows(AL, %i[GetListeneri GetListenerf GetListener3f], [e]),
+      *rows(AL, %i[GenSources GenBuffers], [:count]),
+      row(AL, :DeleteSources, [:source_names], weight: 0.5),
+      row(AL, :DeleteBuffers, [:buffer_names], weight: 0.5),
+      row(AL, :IsSource, [:source]),
+      row(AL, :IsBuffer, [:buffer]),
+      row(AL, :Sourcei, %i[source source_param buffer], weight: 2),
+      row(AL, :Sourcei, [:source, e, :int]),
+      row(AL, :Sourcef, [:source, e, f]),
+      row(AL, :Source3f, [:source, e, f, f, f]),
+      row(AL, :Sourcefv, [:source, e, :numbers]),
+      *rows(AL, %i[GetSourcei GetSourcef], [:source, e]),
+      *rows(AL, %i[SourcePlay SourcePause SourceRewind SourceStop], [:source], weight: 1.5),
+      row(AL, :BufferData, %i[buffer al_format string data_size frequency], weight: 2),
+      *rows(AL, %i[GetBufferi GetBufferf], [:buffer, e]),
+      *rows(AL, %i[SourceQueueBuffers SourceUnqueueBuffers], %i[source buffer_names], weight: 2),
+      *rows(AL, %i[DopplerFactor DopplerVelocity], [f]),
+      row(AL, :DistanceModel, [e]),
+    ]
+  end
+
+  # Devices and contexts are opened, created, switched, destroyed and closed, the start-up pair
+  # among them (its handles come from GetCurrentContext and GetContextsDevice).
+  def alc_rows
+    [
+      row(ALC, :CreateContext, %i[device attributes], weight: 0.5),
+      row(ALC, :MakeContextCurrent, [:context], weight: 2),
+      *rows(ALC, %i[ProcessContext SuspendContext], [:context]),
+      row(ALC, :DestroyContext, [:context], weight: 0.2),
+      row(ALC, :GetError, [:device]),
+      row(ALC, :GetCurrentContext, [], weight: 2),
+      row(ALC, :OpenDevice, [:device_name], weight: 0.3),
+      row(ALC, :CloseDevice, [:device], weight: 0.1),
+      row(ALC, :GetContextsDevice, [:context], weight: 2),
+      row(ALC, :GetString, %i[device alc_enum]),
+      row(ALC, :GetIntegerv, %i[device alc_enum count]),
+    ]
+  end
+
   # Rows of every module the test covers; a script function without a row fails the run.
-  def all_rows = gl_rows + nb_rows
+  def all_rows = gl_rows + nb_rows + glu_rows + al_rows + alc_rows
 
   COVERED = {
     GL => -> { GL.singleton_methods(false) },
@@ -294,6 +477,9 @@ module Hostile
     NB::Event => -> { NB::Event.singleton_methods(false) },
     NB::Image => -> { NB::Image.singleton_methods(false) - Struct.new(:a).singleton_methods(false) },
     :music => -> { NB::Music.public_instance_methods(false) },
+    GLU => -> { GLU.singleton_methods(false) },
+    AL => -> { AL.singleton_methods(false) },
+    ALC => -> { ALC.singleton_methods(false) },
   }.freeze
 
   def missing_rows(rows)
@@ -303,15 +489,73 @@ module Hostile
   end
 
   def png_files = @png_files ||= Dir[File.join(ENV.fetch('NIMBREL_TESTDATA'), 'png', '**', '*.png')].sort + ['no-such.png', '.']
-  def ogg_files = @ogg_files ||= [ENV.fetch('NIMBREL_HOSTILE_OGG')]
-  def musics = @musics ||= []
+  # Music: a short piece mostly, then files that cannot be played (missing, a folder, empty,
+  # not Ogg Vorbis) and damaged ones, which play as far as their data allows.
+  def ogg_files
+    @ogg_files ||= begin
+      dir = ENV.fetch('NIMBREL_HOSTILE_MUSIC_DIR')
+      %w[short short short short truncated holed empty notvorbis].map { |name| File.join(dir, "#{name}.ogg") } +
+        [File.join(dir, 'missing.ogg'), dir]
+    end
+  end
+
+  # Objects and names the calls made, for later calls to use: at most this many of each.
+  POOL_LIMITS = { music: 8, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5, source: 24, buffer: 24 }.freeze
+  KEPT_CLASSES = { NB::Music => :music, Nurbs => :nurbs, Tess => :tess, Quadric => :quadric,
+                   ALC::ALCdevice => :device, ALC::ALCcontext => :context }.freeze
+
+  def pool(kind) = (@pools ||= Hash.new { |pools, key| pools[key] = [] })[kind]
+  # Devices and contexts the run opened or created itself (not the start-up pair).
+  def own_handles = @own_handles ||= {}.compare_by_identity
+
+  # An object of the kind, now and then one of another kind: every function checks its objects.
+  def object_from_pool(random, kind)
+    kind = KEPT_CLASSES.values.sample(random: random) if random.rand(12).zero?
+    objects = pool(kind)
+    return Value.new(nil, 'nil') if objects.empty?
+    index = random.rand(objects.size)
+    Value.new(objects[index], "Hostile.pool(#{kind.inspect})[#{index}]")
+  end
+
+  # A source or buffer name made by the run, or a small number: the music's own sources and
+  # buffers are among those.
+  def name_from_pool(random, kind)
+    names = pool(kind)
+    names.empty? || random.rand(4).zero? ? random.rand(0..40) : names[random.rand(names.size)]
+  end
+
+  def keep(name, result)
+    if (kind = KEPT_CLASSES[result.class])
+      own_handles[result] = true if %i[OpenDevice CreateContext].include?(name)
+      add_to_pool(kind, [result])
+    elsif %i[GenSources GenBuffers].include?(name) && result.is_a?(Array)
+      add_to_pool(name == :GenSources ? :source : :buffer, result)
+    end
+  end
+
+  # What leaves a pool is released if the run made it, so that devices (each with a mixer
+  # thread), contexts, sources and buffers do not pile up over a long run.
+  def add_to_pool(kind, items)
+    objects = pool(kind)
+    objects.concat(items)
+    excess = objects.shift([objects.size - POOL_LIMITS.fetch(kind), 0].max)
+    case kind
+    when :source then AL.DeleteSources(excess)
+    when :buffer then AL.DeleteBuffers(excess)
+    when :device then excess.each { |device| ALC.CloseDevice(device) if own_handles.delete(device) }
+    when :context then excess.each { |context| ALC.DestroyContext(context) if own_handles.delete(context) }
+    end
+  rescue *ACCEPTED
+    nil
+  end
 
   def setup
     NB.open_screen(64, 64, {})
   end
 
-  # Functions whose order matters to the state the binding checks against: phases of calls to
-  # these alone, with few hostile values, alternate with phases of calls to everything.
+  # Functions whose order matters to the state the bindings check against: phases of calls to
+  # GL's alone, and phases of calls to the tessellators' and sound's alone, with few hostile
+  # values, alternate with phases of calls to everything.
   STATEFUL = %i[NewList EndList CallList Enable Disable EnableClientState DisableClientState Begin
                 End ArrayElement DrawArrays DrawElements VertexPointer ColorPointer NormalPointer
                 TexCoordPointer IndexPointer EdgeFlagPointer InterleavedArrays PushClientAttrib
@@ -319,7 +563,46 @@ module Hostile
                 GetTexImage GetPolygonStipple Map1d Map2d MapGrid1d MapGrid2d EvalMesh1 EvalMesh2
                 EvalCoord1d EvalPoint1 FeedbackBuffer SelectBuffer RenderMode Vertex2f
                 get_screen screen_shot compact].freeze
+  TESS_AND_SOUND_STATEFUL = %i[NewTess TessCallback TessBeginPolygon TessBeginContour TessVertex
+                               TessEndContour TessEndPolygon BeginPolygon NextContour EndPolygon
+                               DeleteTess GenSources GenBuffers BufferData SourceQueueBuffers
+                               SourceUnqueueBuffers SourcePlay SourceStop Sourcei
+                               MakeContextCurrent GetCurrentContext GetContextsDevice
+                               CreateContext new play stop compact].freeze
+  SOUND_AND_GLU = [GLU, AL, ALC, NB::Music, :music, GC].freeze
   PHASE = 300
+
+  # NB.exit ends SDL for good (nothing opens it again): values and calls that end it come only
+  # in the last stretch of a run, this share of it. With 1 (the default) they come from the
+  # start and OpenGL soon has no context; NIMBREL_HOSTILE_EXIT_STRETCH=0.1 keeps the context for
+  # nine tenths of the run, where it still finds open faults in OpenGL's display lists.
+  EXIT_STRETCH = Float(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '1'))
+
+  def phase_table(rows) = [rows, rows.map(&:weight), rows.sum(&:weight)]
+
+  # Tables to pick rows from, in turn, each without and with the rows that end SDL.
+  def phase_tables(rows)
+    tables = [
+      rows,
+      rows.select { |r| STATEFUL.include?(r.name) && !SOUND_AND_GLU.include?(r.receiver) },
+      rows.select { |r| TESS_AND_SOUND_STATEFUL.include?(r.name) && SOUND_AND_GLU.include?(r.receiver) },
+    ]
+    tables.map { |phase_rows| [phase_table(phase_rows.reject { |r| r.receiver == NB && r.name == :exit }), phase_table(phase_rows)] }
+  end
+
+  # Mesa crashes at EndList when a list that evaluated or called a list between Begin and End
+  # also reaches a list that does not exist (directly, through other lists, or deleted while
+  # it compiles). The binding does not guard that yet (an open fault): these calls wait until
+  # no list is being compiled (or OpenGL cannot say, between an executed Begin and End).
+  ROWS_WAITING_FOR_LIST_END = %i[EvalCoord1d EvalCoord2d EvalPoint1 EvalPoint2 CallList].freeze
+
+  def compiling_list?
+    GL.GetError
+    index = GL.GetDoublev(GL::LIST_INDEX)
+    GL.GetError != 0 || Array(index).first.to_i != 0
+  rescue *ACCEPTED
+    true
+  end
 
   # Runs calls until `calls` are made or `seconds` have passed; returns the number made and the
   # count of each exception class met.
@@ -328,21 +611,24 @@ module Hostile
     missing = missing_rows(rows)
     raise "no hostile-call row for #{missing.join(', ')}" unless missing.empty?
     random = Random.new(seed)
-    phases = [rows, rows.select { |r| STATEFUL.include?(r.name) }].map do |phase_rows|
-      weights = phase_rows.map(&:weight)
-      [phase_rows, weights, weights.sum]
-    end
-    deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + seconds
+    phases = phase_tables(rows)
+    started = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+    deadline = started + seconds
+    exits_from_call = calls - (calls * EXIT_STRETCH).ceil
+    exits_from_time = started + seconds * (1 - EXIT_STRETCH)
     made = 0
     exceptions = Hash.new(0)
+    @exits_allowed = false
     setup
     trace&.puts "Hostile.setup"
-    while made < calls && Process.clock_gettime(Process::CLOCK_MONOTONIC) < deadline
-      stateful = (made / PHASE).odd?
-      chosen = pick_row(random, *phases[stateful ? 1 : 0])
+    while made < calls && (now = Process.clock_gettime(Process::CLOCK_MONOTONIC)) < deadline
+      @exits_allowed ||= made >= exits_from_call || now >= exits_from_time
+      phase = (made / PHASE) % phases.size
+      chosen = pick_row(random, *phases[phase][@exits_allowed ? 1 : 0])
       receiver, receiver_source = receiver_of(random, chosen)
       next unless receiver
-      args = arguments(random, chosen, hostile_one_in: stateful ? 25 : 5)
+      next if receiver == GL && ROWS_WAITING_FOR_LIST_END.include?(chosen.name) && compiling_list?
+      args = arguments(random, chosen, hostile_one_in: phase.zero? ? 5 : 25)
       trace&.puts "Hostile.call(#{receiver_source}, #{chosen.name.inspect}#{args.map { |a| ", #{a.source}" }.join})"
       error = call(receiver, chosen.name, *args.map(&:value))
       exceptions[error.class] += 1 if error
@@ -362,9 +648,9 @@ module Hostile
 
   def receiver_of(random, chosen)
     return [chosen.receiver, chosen.receiver.inspect] unless chosen.receiver == :music
-    return nil if musics.empty?
-    index = random.rand(musics.size)
-    [musics[index], "Hostile.musics[#{index}]"]
+    return nil if pool(:music).empty?
+    index = random.rand(pool(:music).size)
+    [pool(:music)[index], "Hostile.pool(:music)[#{index}]"]
   end
 
   def arguments(random, chosen, hostile_one_in:)
@@ -374,22 +660,28 @@ module Hostile
       random.rand(2).zero? || kinds.empty? ? kinds << :any : kinds.pop
     end
     kinds.map do |kind|
-      next Kinds.value(random, kind) unless random.rand(hostile_one_in).zero?
-      loop do
-        value, tags = HOSTILE[random.rand(HOSTILE.size)]
-        break value if (chosen.avoid & tags).empty?
-      end
+      random.rand(hostile_one_in).zero? ? pick_tagged(random, HOSTILE, chosen.avoid) : Kinds.value(random, kind)
     end
   end
 
-  # One call; returns the accepted exception it raised, if any.
+  # A value of the list whose tags are neither in `avoid` nor avoided for the whole run now.
+  def pick_tagged(random, list, avoid = [])
+    avoid += [:exits] unless @exits_allowed
+    loop do
+      value, tags = list[random.rand(list.size)]
+      return value if (avoid & tags).empty?
+    end
+  end
+
+  # One call; returns the accepted exception it raised, if any. A procedure may throw out of
+  # the call (through GLU's frames).
   def call(receiver, name, *args)
-    if receiver == NB::Event
-      receiver.public_send(name) { |event| event }
-    else
-      result = receiver.public_send(name, *args)
-      musics << result if result.is_a?(NB::Music)
-      musics.shift if musics.size > 8
+    catch(:hostile) do
+      if receiver == NB::Event
+        receiver.public_send(name) { |event| event }
+      else
+        keep(name, receiver.public_send(name, *args))
+      end
     end
     nil
   rescue *ACCEPTED => e

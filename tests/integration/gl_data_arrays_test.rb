@@ -217,6 +217,37 @@ class GlDataArraysTest < Minitest::Test
         GL.DrawArrays(GL::TRIANGLES, 0, 3)
         assert_equal [255, 255, 255], Scene.pixel(5, 5)
       end
+
+      # OpenGL answers stride queries with 16 bits but draws with the whole stride: larger
+      # strides are refused before OpenGL gets them, and the arrays stay as they were.
+      def test_strides_opengl_would_misreport_are_refused
+        data = ("\0" * 152).b
+        calls = {
+          'VertexPointer' => -> { GL.VertexPointer(3, GL::FLOAT, 65_548, data) },
+          'NormalPointer' => -> { GL.NormalPointer(GL::FLOAT, 32_768, data) },
+          'ColorPointer' => -> { GL.ColorPointer(4, GL::UNSIGNED_BYTE, 2**28, data) },
+          'IndexPointer' => -> { GL.IndexPointer(GL::SHORT, 65_536, data) },
+          'TexCoordPointer' => -> { GL.TexCoordPointer(2, GL::FLOAT, 2**31 - 1, data) },
+          'EdgeFlagPointer' => -> { GL.EdgeFlagPointer(40_000, data) },
+          'InterleavedArrays' => -> { GL.InterleavedArrays(GL::C4F_N3F_V3F, 2**28, data) },
+        }
+        calls.each do |name, call|
+          Scene.reset_arrays
+          Scene.clear
+          GL.VertexPointer(2, GL::FLOAT, 0, [0, 0, 40, 0, 0, 40].pack('f*'))
+          GL.EnableClientState(GL::VERTEX_ARRAY)
+          error = assert_raises(ArgumentError, name) { call.call }
+          assert_match(/\Astride too large:\d+ \(at most 32767\)\z/, error.message, name)
+          %i[NORMAL_ARRAY COLOR_ARRAY INDEX_ARRAY TEXTURE_COORD_ARRAY EDGE_FLAG_ARRAY].each do |cap|
+            assert_equal 0, GL.IsEnabled(GL.const_get(cap)), "#{name} #{cap}"
+          end
+          GL.Begin(GL::TRIANGLES); 3.times { |i| GL.ArrayElement(i) }; GL.End
+          assert_equal [255, 255, 255], Scene.pixel(5, 5), name
+          assert_equal 0, GL.GetError, name
+        end
+        GL.VertexPointer(2, GL::FLOAT, 2048, data)
+        assert_match(/vertex array too short for index 1/, assert_raises(ArgumentError) { GL.DrawArrays(GL::POINTS, 0, 2) }.message)
+      end
     end
 
     class EvaluatorTest < Minitest::Test

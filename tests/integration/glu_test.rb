@@ -22,6 +22,21 @@ class GLUTest < Minitest::Test
           assert_equal [32.0, 32.0, 0.5], GLU.Project(32, 32, 0)
         end
 
+        # GLU crashes on an empty trimming curve when a surface begins or ends, and the binding
+        # gives curves no data: a curve cannot begin inside a trim. Outside one it can.
+        def test_no_empty_trimming_curve
+          n = GLU.NewNurbsRenderer
+          [-> { GLU.BeginSurface(n); GLU.BeginTrim(n) }, -> { GLU.BeginTrim(n) }, -> { GLU.BeginTrim(n); GLU.EndSurface(n) }].each do |open|
+            open.call
+            error = assert_raises(RuntimeError) { GLU.BeginCurve(n) }
+            assert_match(/trimming curve needs curve data/, error.message)
+            GLU.EndCurve(n); GLU.EndTrim(n); GLU.EndSurface(n)
+            GLU.BeginSurface(n); GLU.EndSurface(n)
+          end
+          GLU.BeginSurface(n); GLU.BeginTrim(n); GLU.EndTrim(n); GLU.BeginCurve(n); GLU.EndCurve(n); GLU.EndSurface(n)
+          GLU.DeleteNurbsRenderer(n)
+        end
+
         def test_raise_after_compaction_then_tessellate_again
           log = []
           t = GLU.NewTess

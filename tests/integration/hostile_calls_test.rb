@@ -30,7 +30,8 @@ class HostileCallsTest < Minitest::Test
       'NIMBREL_HOSTILE_SEED' => seed,
       'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_HOSTILE_CALLS', '60000'),
       'NIMBREL_HOSTILE_SECONDS' => seconds.to_s,
-      'NIMBREL_HOSTILE_OGG' => MusicHelpers.fixture('short.ogg'),
+      'NIMBREL_HOSTILE_MUSIC_DIR' => MusicHelpers.fixture_dir,
+      'NIMBREL_HOSTILE_EXIT_STRETCH' => ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '1'),
       # The interpreter's compacting collector handles its own SEGV faults.
       'ASAN_OPTIONS' => [ENV['ASAN_OPTIONS'], 'handle_segv=0'].compact.join(':'),
     }.merge(heap_checks)

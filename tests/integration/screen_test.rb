@@ -90,6 +90,9 @@ class ScreenTest < Minitest::Test
       attempt(320, 200, nil)
       attempt(-1, 200)
       attempt(100_000, 200)
+      # Sides X11 would take as 0 (16 bits), which would end the process.
+      attempt(65_536, 200)
+      attempt(200, 131_072)
     RUBY
     assert_equal 0, r.status, r.to_s
     lines = r.stdout.lines.drop(3)
@@ -97,7 +100,8 @@ class ScreenTest < Minitest::Test
     assert_equal [*report([320, 200]).lines, "opened [320, 200]\n",
                   "\"SDL_error: Invalid width or height\\n\" [320, 200]\n"], lines[1..10]
     assert_match(/\A"SDL_error: [^\n]+\\n" \[320, 200\]\n\z/, lines[11])
-    assert_equal 12, lines.size
+    assert_equal ["\"SDL_error: Invalid width or height\\n\" [320, 200]\n"] * 2, lines[12..13]
+    assert_equal 14, lines.size
   end
 
   def test_bad_arguments_raise_before_any_mode_is_set
