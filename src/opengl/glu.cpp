@@ -407,6 +407,10 @@ static void raise_failure(tessdata *t) {
   t->failed_state = 0;
   t->failure = Qnil;
   if (is_exception(failure)) rb_exc_raise(failure);
+  // A throw is resumed from the interpreter's own record of it; once other script code has
+  // run since, that record is gone and resuming would jump with nothing to land on.
+  if (rb_errinfo() != failure)
+    rb_raise(rb_eRuntimeError, "a throw from a tessellator procedure could not be resumed");
   rb_jump_tag(state);
 }
 
