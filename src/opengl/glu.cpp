@@ -169,7 +169,7 @@ template <auto Fn, typename H, typename... P> struct GLUCommand<Fn, void (*)(H *
 #define GLU_COMMAND(name) static constexpr auto glu_##name = &GLUCommand<glu##name>::call;
 
 GLU_COMMAND(NurbsProperty) GLU_COMMAND(EndCurve) GLU_COMMAND(BeginSurface) GLU_COMMAND(EndSurface)
-GLU_COMMAND(TessProperty) GLU_COMMAND(TessNormal)
+GLU_COMMAND(TessNormal)
 GLU_COMMAND(QuadricNormals) GLU_COMMAND(QuadricTexture) GLU_COMMAND(QuadricOrientation)
 GLU_COMMAND(QuadricDrawStyle) GLU_COMMAND(Cylinder) GLU_COMMAND(Disk) GLU_COMMAND(PartialDisk)
 GLU_COMMAND(Sphere)
@@ -248,13 +248,6 @@ static VALUE glu_GetNurbsProperty(VALUE, VALUE obj, VALUE property) {
   return rb_float_new(value);
 }
 
-static VALUE glu_GetTessProperty(VALUE, VALUE obj, VALUE property) {
-  GLUtesselator *t = tess_of(obj)->tobj;
-  GLenum p = num2glenum(property);
-  GLdouble value = 0;
-  gluGetTessProperty(t, p, &value);
-  return rb_float_new(value);
-}
 
 // ---------------------------------------------------------------------------------------
 // Native tessellator callbacks. GLU is always given the _DATA forms, with the record as
@@ -422,12 +415,30 @@ struct Nothing {
 // before whatever a procedure raised during the call is raised again.
 template <typename Call, typename Settle = Nothing>
 static VALUE run_tess(tessdata *t, Call call, Settle settle = Settle()) {
+  // Property calls may come from a procedure while GLU is already running this tessellator.
+  const bool was_running = t->running;
   t->running = true;
   call(t->tobj);
-  t->running = false;
+  t->running = was_running;
   settle();
   raise_failure(t);
   return Qnil;
+}
+
+// GLU reports a bad property or value through the error procedure, from inside these calls.
+static VALUE glu_TessProperty(VALUE, VALUE obj, VALUE which_value, VALUE data_value) {
+  tessdata *t = tess_of(obj);
+  GLenum which = gl_arg<GLenum>(which_value);
+  GLdouble data = gl_arg<GLdouble>(data_value);
+  return run_tess(t, [&](GLUtesselator *tobj) { gluTessProperty(tobj, which, data); });
+}
+
+static VALUE glu_GetTessProperty(VALUE, VALUE obj, VALUE property) {
+  tessdata *t = tess_of(obj);
+  GLenum p = num2glenum(property);
+  GLdouble value = 0;
+  run_tess(t, [&](GLUtesselator *tobj) { gluGetTessProperty(tobj, p, &value); });
+  return rb_float_new(value);
 }
 
 static VALUE new_array_in(tessdata *t, int slot) {

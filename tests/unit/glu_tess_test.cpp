@@ -365,6 +365,35 @@ TEST_F(GLUTess, ThrowFromAProcedureLeavesThroughTheScriptsCatch) {
             "[true, true]");
 }
 
+// GLU reports a bad property through the error procedure from inside the property call: what
+// the procedure raises or throws leaves that call, not a later one. A property read from inside
+// a procedure leaves the tessellator still in use by GLU.
+TEST_F(GLUTess, ErrorProcedureDuringPropertyCalls) {
+  EXPECT_EQ(run(R"(
+    log = []
+    t = logging_tess(log)
+    GLU.TessCallback(t, GLU::TESS_ERROR_DATA, proc { |e, d| throw :bad, e })
+    GLU.TessBeginPolygon(t, nil)
+    thrown = catch(:bad) { GLU.GetTessProperty(t, 4242); :missed }
+    begin; raise 'unrelated'; rescue; end
+    after_throw = catch(:bad) { GLU.TessEndPolygon(t); :ended }
+    GLU.TessCallback(t, GLU::TESS_ERROR_DATA, proc { |e, d| raise ArgumentError, "GLU error #{e}" })
+    GLU.TessBeginPolygon(t, nil)
+    raised = begin; GLU.GetTessProperty(t, 4242); rescue ArgumentError => e; e.message; end
+    GLU.TessEndPolygon(t)
+    GLU.TessCallback(t, GLU::TESS_ERROR_DATA, nil)
+    refused = []
+    GLU.TessCallback(t, GLU::TESS_VERTEX, proc { |v|
+      log << v
+      GLU.GetTessProperty(t, GLU::TESS_WINDING_RULE)
+      begin; GLU.DeleteTess(t); rescue RuntimeError => e; refused << e.message; end
+    })
+    polygon(t, TRIANGLE)
+    [thrown, after_throw, raised, refused.uniq])"),
+            "[100900, :ended, \"GLU error 100900\", "
+            "[\"Triangulator Object is in use by its own callback!\"]]");
+}
+
 // After a raise the tessellator is no longer held as running a polygon, nor are the objects
 // of that polygon: they can be collected. (Counted over many, since a stray copy of a reference
 // on the native stack may keep any single one alive.)
