@@ -62,16 +62,7 @@ const Constant kALCConstants[] = {
 class ALRegistration : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ASSERT_EQ(ruby_error_of(R"(
-      [:AL, :ALC].each do |name|
-        Object.const_set(name, Module.new do
-          def self.singleton_method_added(name) = (@registered ||= []) << name
-        end).instance_variable_set(:@registered, [])
-      end)"), "");
-    Init_openal();
+    ASSERT_EQ(register_recording_order("AL ALC", Init_openal), "");
   }
 };
 

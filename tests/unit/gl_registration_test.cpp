@@ -173,17 +173,7 @@ std::string eval_string(const std::string &code) {
 class GLRegistration : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ASSERT_EQ(ruby_error_of(R"(
-      module GL
-        def self.singleton_method_added(name) = (@registered ||= []) << name
-        def self.method_added(name) = (@defined ||= []) << name
-      end
-      GL.instance_variable_set(:@registered, [])
-      GL.instance_variable_set(:@defined, []))"), "");
-    InitializeGL();
+    ASSERT_EQ(register_recording_order("GL", InitializeGL), "");
   }
 };
 

@@ -57,15 +57,7 @@ std::string eval_string(const std::string &code) { return ruby_inspect_of(code);
 class GLURegistration : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ASSERT_EQ(ruby_error_of(R"(
-      module GLU
-        def self.singleton_method_added(name) = (@registered ||= []) << name
-      end
-      GLU.instance_variable_set(:@registered, []))"), "");
-    InitializeGLU();
+    ASSERT_EQ(register_recording_order("GLU", InitializeGLU), "");
   }
 };
 

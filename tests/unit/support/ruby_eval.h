@@ -72,3 +72,24 @@ inline std::string ruby_inspect_of(const std::string &code) {
   VALUE text = rb_inspect(result);
   return std::string(RSTRING_PTR(text), RSTRING_LEN(text));
 }
+
+// Makes each named module record the order in which functions reach it (@registered: module
+// functions; @defined: its own instance methods), then runs `register_modules`. Once a program.
+inline std::string register_recording_order(const std::string &module_names,
+                                            void (*register_modules)()) {
+  static bool done = false;
+  if (done) return "";
+  done = true;
+  std::string error = ruby_error_of(("%i[" + module_names + R"(].each do |name|
+      recorder = Module.new do
+        def self.singleton_method_added(name) = (@registered ||= []) << name
+        def self.method_added(name) = (@defined ||= []) << name
+        private_class_method :singleton_method_added, :method_added
+      end
+      recorder.instance_variable_set(:@registered, [])
+      recorder.instance_variable_set(:@defined, [])
+      Object.const_set(name, recorder)
+    end)").c_str());
+  if (error.empty()) register_modules();
+  return error;
+}
