@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gl_bounds.h"
+#include "gl_lists.h"
 #include "ogl_data.h"
 
 static VALUE mOGL;
@@ -43,7 +44,6 @@ GL_COMMAND(MatrixMode) GL_COMMAND(Ortho) GL_COMMAND(Frustum) GL_COMMAND(Viewport
 GL_COMMAND(PushMatrix) GL_COMMAND(PopMatrix) GL_COMMAND(LoadIdentity) GL_COMMAND(Rotated)
 GL_COMMAND(Scaled) GL_COMMAND(Translated)
 // Display lists
-GL_COMMAND(DeleteLists)
 GL_COMMAND(ListBase)
 // Primitives and vertex attributes
 GL_COMMAND(Vertex2d) GL_COMMAND(Vertex2f) GL_COMMAND(Vertex2i) GL_COMMAND(Vertex3d)
@@ -97,13 +97,18 @@ static VALUE gl_PopClientAttrib(VALUE) {
   gl_client_arrays_changed();
   return Qnil;
 }
-// Display lists being compiled, as far as the binding needs to know: Mesa crashes when a list
-// compiled between Begin and End calls a list that does not exist.
+// Display lists being compiled, as far as the binding needs to know.
 static struct {
   bool compiling = false;
   bool executes = false;        // COMPILE_AND_EXECUTE: its Begin really runs, OpenGL answers nothing
   bool primitive_open = false;  // a Begin compiled and not yet ended
 } g_list_compile;
+
+// What each list calls: the list being compiled may call only what glEndList can walk safely
+// (see gl_lists.h).
+static gl_lists::CallGraph g_list_calls;
+
+static bool list_exists(gl_lists::ListName list) { return glIsList(list) == GL_TRUE; }
 
 // Reads whether a list is being compiled; false when OpenGL cannot answer (between Begin and End).
 static bool read_list_compile(GLint *index, GLint *mode) {
@@ -121,8 +126,10 @@ static VALUE gl_NewList(VALUE, VALUE list, VALUE mode) {
   GLint index = -1, list_mode = 0;
   const bool idle = read_list_compile(&index, &list_mode) && index == 0;
   glNewList(l, m);
-  if (idle && read_list_compile(&index, &list_mode) && index != 0)
+  if (idle && read_list_compile(&index, &list_mode) && index != 0) {
     g_list_compile = {true, list_mode == GL_COMPILE_AND_EXECUTE, false};
+    g_list_calls.start(l);
+  }
   return Qnil;
 }
 
@@ -130,8 +137,35 @@ static VALUE gl_EndList(VALUE) {
   glEndList();
   GLint index = 0, list_mode = 0;
   // Between an executed Begin and End the list goes on (EndList is an error there).
-  if (read_list_compile(&index, &list_mode) && index == 0) g_list_compile = {};
+  if (read_list_compile(&index, &list_mode) && index == 0) {
+    g_list_compile = {};
+    g_list_calls.finish();
+  }
   return Qnil;
+}
+
+[[noreturn]] static void refuse_list_call(GLuint list, const gl_lists::Finding &finding) {
+  switch (finding.problem) {
+    case gl_lists::Problem::missing:
+      if (finding.list == list)
+        rb_raise(rb_eArgError,
+                 "GL.CallList: list %u does not exist; a list being compiled may call only lists that exist",
+                 list);
+      rb_raise(rb_eArgError,
+               "GL.CallList: list %u calls list %u, which does not exist; a list being compiled may call "
+               "only lists that exist",
+               list, finding.list);
+    case gl_lists::Problem::cycle:
+      rb_raise(rb_eArgError,
+               "GL.CallList: list %u leads to a cycle of calls through list %u; a list being compiled "
+               "may not call one",
+               list, finding.list);
+    case gl_lists::Problem::too_deep:
+      rb_raise(rb_eArgError, "GL.CallList: list %u nests lists more than %d deep", list, gl_lists::kMaxDepth);
+    default:
+      rb_raise(rb_eArgError, "GL.CallList: the list being compiled would make more than %lld list calls",
+               static_cast<long long>(gl_lists::kMaxCalls));
+  }
 }
 
 // So can a display list (an Enable compiled into it), and one run between Begin and End can
@@ -139,19 +173,29 @@ static VALUE gl_EndList(VALUE) {
 // the next primitive, where OpenGL can be asked.
 static VALUE gl_CallList(VALUE, VALUE list_value) {
   const GLuint list = num2gluint(list_value);
-  if (g_list_compile.compiling && g_list_compile.primitive_open) {
-    if (g_list_compile.executes)
+  if (g_list_compile.compiling) {
+    // Mesa crashes at EndList when a list run inside its executed primitive is also compiled.
+    if (g_list_compile.executes && g_list_compile.primitive_open)
       rb_raise(rb_eArgError,
                "GL.CallList: a list compiled with COMPILE_AND_EXECUTE cannot call lists between Begin and End");
-    if (!glIsList(list))
-      rb_raise(rb_eArgError,
-               "GL.CallList: list %u does not exist; a list compiled between Begin and End calls only existing lists",
-               list);
+    const gl_lists::Finding finding = g_list_calls.add_call(list, list_exists);
+    if (finding.problem != gl_lists::Problem::none) refuse_list_call(list, finding);
   }
   glCallList(list);
   gl_display_list_ran();
   return Qnil;
 }
+
+static VALUE gl_DeleteLists(VALUE, VALUE list_value, VALUE range_value) {
+  const GLuint list = num2gluint(list_value);
+  const GLsizei range = num2glint(range_value);
+  if (std::optional<gl_lists::ListName> reached = g_list_calls.reached_while_compiling(list, range))
+    rb_raise(rb_eArgError, "GL.DeleteLists: list %u is called by the list being compiled", *reached);
+  // What a deleted list called is kept: a name that no longer exists stops every walk there.
+  glDeleteLists(list, range);
+  return Qnil;
+}
+
 static VALUE gl_Begin(VALUE, VALUE mode) {
   const GLenum m = num2glenum(mode);
   gl_primitive_bounds();
@@ -366,7 +410,10 @@ static VALUE gl_GenLists(VALUE, VALUE range_value) {
   if (range > gl_bounds::kMostNamesAtOnce)
     rb_raise(rb_eArgError, "GL.GenLists: %d lists at once are more than %d", range,
              gl_bounds::kMostNamesAtOnce);
-  return rb_int2inum(static_cast<GLint>(glGenLists(range)));
+  const GLuint first = glGenLists(range);
+  // The names are empty lists now, whatever lists they named before.
+  if (first != 0) g_list_calls.forget(first, range);
+  return rb_int2inum(static_cast<GLint>(first));
 }
 
 static VALUE gl_GetError(VALUE) { return rb_int2inum(static_cast<GLint>(glGetError())); }

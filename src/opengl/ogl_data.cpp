@@ -181,6 +181,14 @@ bool context_has_foreign_arrays() {
   return major > 1 || (major == 1 && minor >= 4);
 }
 
+// glIsEnabled answers false between Begin and End, where the arrays can still be changed (and a
+// COMPILE_AND_EXECUTE list's primitive may be open); Mesa's glGetIntegerv answers there.
+bool is_enabled_anywhere(GLenum cap) {
+  GLint enabled = 0;
+  glGetIntegerv(cap, &enabled);
+  return enabled != 0;
+}
+
 // Reads the client-array state from OpenGL. False (and *out untouched) when OpenGL did not
 // answer: between Begin and End, or without a context.
 bool query_client_arrays(ClientArrays *out) {
@@ -191,7 +199,7 @@ bool query_client_arrays(ClientArrays *out) {
   for (int i = 0; i < kArrayCount; ++i) {
     const ArrayKind &kind = kArrays[i];
     ArrayState &array = state.arrays[i];
-    array.enabled = glIsEnabled(kind.cap) == GL_TRUE;
+    array.enabled = is_enabled_anywhere(kind.cap);
     GLvoid *pointer = nullptr;
     glGetPointerv(kind.pointer_pname, &pointer);
     array.pointer = static_cast<const char *>(pointer);
@@ -207,7 +215,7 @@ bool query_client_arrays(ClientArrays *out) {
   }
   if (context_has_foreign_arrays())
     for (const ForeignArray &foreign : kForeignArrays)
-      if (glIsEnabled(foreign.cap) == GL_TRUE) state.foreign_enabled = foreign.name;
+      if (is_enabled_anywhere(foreign.cap)) state.foreign_enabled = foreign.name;
   *out = state;
   return true;
 }

@@ -91,8 +91,31 @@ class GLClientStateTest < Minitest::Test
           assert_raises(ArgumentError) { element_inside_begin(3) }
           element_inside_begin(2)
         end
+
+        # In a COMPILE_AND_EXECUTE list OpenGL's primitive is really open, and the arrays can
+        # still be switched there. Once a colour has been compiled, glIsEnabled answers false
+        # for all of them: the state read for the pointer call must still show the index array.
+        def test_enabled_inside_an_executed_primitive_of_a_list
+          [[GL::INDEX_ARRAY, 'index array holds no String'],
+           [GL::COLOR_ARRAY, 'color array holds no String']].each do |cap, message|
+            GL.DeleteLists(1, 1)
+            GL.NewList(1, GL::COMPILE_AND_EXECUTE)
+            GL.Begin(GL::TRIANGLES)
+            GL.Vertex2f(0, 0)
+            GL.EnableClientState(cap)
+            GL.Color4ub(1, 2, 3, 4)
+            GL.TexCoordPointer(2, GL::FLOAT, 0, [0, 0].pack('f*'))
+            error = assert_raises(ArgumentError) { GL.ArrayElement(0) }
+            assert_equal message, error.message
+          ensure
+            GL.End
+            GL.EndList
+            GL.DisableClientState(cap)
+          end
+          element_inside_begin(2)
+        end
       end
     RUBY
-    assert_match(/^5 runs, /, assert_in_engine_tests_pass(tests).stdout)
+    assert_match(/^6 runs, /, assert_in_engine_tests_pass(tests).stdout)
   end
 end

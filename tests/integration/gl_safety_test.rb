@@ -150,38 +150,142 @@ class GlSafetyTest < Minitest::Test
       end
     end
 
-    # Mesa crashes when a list compiled between Begin and End calls a list that does not exist.
-    class ListsCalledFromCompiledPrimitivesTest < Minitest::Test
+    # Whenever Mesa must replay a list vertex by vertex, its EndList walks every list the list
+    # calls, recursively and unchecked: a list that does not exist crashed it, and a cycle of
+    # calls would recurse until the stack ends. A list being compiled calls only lists whose
+    # whole tree exists and has no cycle, and no list in that tree may be deleted meanwhile.
+    class ListsCalledFromCompiledListsTest < Minitest::Test
+      # What makes Mesa replay a list.
+      REPLAYED = {
+        'an evaluation in a primitive' => -> { GL.Begin(GL::POINTS); GL.EvalCoord1d(0.75); GL.End },
+        'a colour first given in a primitive' => lambda {
+          GL.Begin(GL::LINE_STRIP); GL.Vertex2f(0, 0); GL.Vertex2f(1, 0); GL.Color3f(1, 0, 0)
+          GL.Vertex2f(1, 1); GL.End
+        },
+        'a list called in a primitive' => -> { GL.Begin(GL::POINTS); GL.CallList(9); GL.End },
+        'a primitive left open' => -> { GL.Begin(GL::POINTS); GL.Vertex2f(0, 0) },
+      }.freeze
+      REFUSED = 'a list being compiled may call only lists that exist'
+
+      def setup
+        GL.DeleteLists(1, 9)
+        GL.NewList(9, GL::COMPILE); GL.EndList
+      end
+
       def teardown
-        GL.DeleteLists(1, 3)
+        GL.DeleteLists(1, 9)
         assert_equal 0, GL.GetError
       end
 
-      def compile(mode)
-        GL.NewList(2, mode)
-        GL.Begin(GL::LINES)
-        yield
-      ensure
-        GL.End
+      def define(list, *calls)
+        GL.NewList(list, GL::COMPILE)
+        calls.each { |called| GL.CallList(called) }
         GL.EndList
       end
 
-      def test_lists_that_do_not_exist_are_refused
-        [1, 2, 0].each do |missing|  # 2: the list being compiled, which exists only after EndList
-          GL.DeleteLists(1, 3)
-          error = assert_raises(ArgumentError) { compile(GL::COMPILE) { GL.CallList(missing) } }
-          assert_equal "GL.CallList: list #{missing} does not exist; a list compiled between Begin and End calls only existing lists", error.message
-        end
-        error = assert_raises(ArgumentError) { compile(GL::COMPILE_AND_EXECUTE) { GL.CallList(1) } }
-        assert_match(/COMPILE_AND_EXECUTE cannot call lists between Begin and End/, error.message)
+      # Compiles list 2: `body`, then a call of `target`.
+      def compile_calling(target, body)
+        GL.NewList(2, GL::COMPILE)
+        body.call
+        GL.CallList(target)
+      ensure
+        GL.EndList
       end
 
-      def test_existing_lists_and_calls_outside_primitives_still_compile
-        GL.NewList(1, GL::COMPILE); GL.Vertex2f(1, 1); GL.EndList
-        compile(GL::COMPILE) { GL.CallList(1) }
-        GL.NewList(3, GL::COMPILE); GL.CallList(2); GL.CallList(9); GL.EndList
+      def test_calls_of_trees_that_are_missing_or_cyclic_are_refused
+        cases = {
+          'a missing list' => [-> {}, 5, "GL.CallList: list 5 does not exist; #{REFUSED}"],
+          'list 0' => [-> {}, 0, "GL.CallList: list 0 does not exist; #{REFUSED}"],
+          'a deleted list' => [-> { define(5); GL.DeleteLists(5, 1) }, 5, "GL.CallList: list 5 does not exist; #{REFUSED}"],
+          'a list calling a deleted one' => [-> { define(4); define(3, 4); GL.DeleteLists(4, 1) }, 3,
+                                             "GL.CallList: list 3 calls list 4, which does not exist; #{REFUSED}"],
+          'the list being compiled, not yet made' => [-> {}, 2, "GL.CallList: list 2 does not exist; #{REFUSED}"],
+          'a cycle' => [-> { define(4); define(3, 4); define(4, 3) }, 3,
+                        'GL.CallList: list 3 leads to a cycle of calls through list 3; a list being compiled may not call one'],
+        }
+        cases.each do |what, (prepare, target, message)|
+          REPLAYED.each do |how, body|
+            setup
+            prepare.call
+            error = assert_raises(ArgumentError, "#{what}, #{how}") { compile_calling(target, body) }
+            assert_equal message, error.message, "#{what}, #{how}"
+            assert_equal 1, GL.IsList(2), "#{what}, #{how}: the list still ends"
+            GL.CallList(2)
+            GL.End if how == 'a primitive left open'
+          end
+        end
+      end
+
+      def test_lists_in_the_tree_cannot_be_deleted_while_it_compiles
+        REPLAYED.each do |how, body|
+          setup
+          define(4)
+          define(3, 4)
+          define(6)
+          begin
+            GL.NewList(2, GL::COMPILE)
+            GL.CallList(3)
+            body.call
+            [[3, 1], [4, 1], [1, 2**31 - 1]].each do |first, range|
+              error = assert_raises(ArgumentError, how) { GL.DeleteLists(first, range) }
+              assert_match(/\AGL.DeleteLists: list [349] is called by the list being compiled\z/, error.message)
+            end
+            GL.DeleteLists(5, 4)  # lists outside the tree go
+            assert_equal 0, GL.IsList(6)
+          ensure
+            GL.EndList
+          end
+          GL.DeleteLists(3, 2)  # and, once it is made, any list
+          GL.CallList(2)
+          GL.End if how == 'a primitive left open'
+        end
+      end
+
+      def test_calls_of_existing_trees_still_compile_and_run
+        define(4)
+        define(3, 4, 4, 9)
+        define(5)
+        REPLAYED.each do |how, body|
+          begin
+            GL.NewList(2, GL::COMPILE)
+            [3, 5, 9, 5].each { |list| GL.CallList(list) }
+            body.call
+            GL.End if how == 'a primitive left open'
+          ensure
+            GL.EndList
+          end
+          GL.CallList(2)
+          assert_equal 0, GL.GetError, how
+        end
+        # Outside compilation, any list may be called.
+        GL.CallList(7)
+        GL.CallList(0)
+        assert_equal GL::INVALID_VALUE, GL.GetError
+      end
+
+      def test_compile_and_execute_lists_call_no_list_inside_their_primitive
+        define(3)
+        GL.NewList(2, GL::COMPILE_AND_EXECUTE)
+        GL.Begin(GL::POINTS)
+        error = assert_raises(ArgumentError) { GL.CallList(3) }
+        assert_match(/COMPILE_AND_EXECUTE cannot call lists between Begin and End/, error.message)
+        GL.End
         GL.CallList(3)
-        assert_equal 1, GL.IsList(2)
+      ensure
+        GL.EndList
+      end
+
+      # Replacing a list by one that calls its old version is fine; after that it calls itself.
+      def test_a_list_calling_itself
+        define(5)
+        define(5, 5)
+        GL.NewList(2, GL::COMPILE)
+        error = assert_raises(ArgumentError) { GL.CallList(5) }
+        assert_equal 'GL.CallList: list 5 leads to a cycle of calls through list 5; a list being compiled may not call one',
+                     error.message
+      ensure
+        GL.EndList
+        GL.CallList(5)
       end
     end
 
