@@ -58,6 +58,8 @@ struct CallGraph::Walk {
     auto enter = [&](ListName list) -> Finding {
       if (on_stack.count(list)) return {Problem::cycle, list};
       if (!exists(list)) return {Problem::missing, list};
+      // Once installed, the list being compiled would call itself through this one.
+      if (list == graph.compiling_list_) return {Problem::cycle, list};
       if (static_cast<int>(stack.size()) >= kMaxDepth) return {Problem::too_deep, list};
       stack.push_back({list, 0, {1, 0}});
       on_stack.insert(list);

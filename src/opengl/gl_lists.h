@@ -6,8 +6,10 @@
 // a list that does not exist crashes it, a cycle of calls recurses until the stack ends, and a
 // deep or wide tree takes as long as it has paths. The binding cannot tell beforehand whether
 // the walk will happen, so a list being compiled may only call lists whose whole call tree
-// exists, has no cycle and stays within the limits below; and while it compiles, no list that
-// tree reaches may be deleted.
+// exists, does not lead back to the list itself and stays within the limits below; and while
+// it compiles, no list that tree reaches may be deleted. No cycle of calls can then arise, so
+// neither the walk nor running a list (which OpenGL nests 64 deep, a cycle that branches
+// taking 2^64 steps) goes on for ever.
 //
 // Plain C++, free of the interpreter and of OpenGL: whether a list exists is asked through the
 // function the caller passes (glIsList in the engine).

@@ -173,12 +173,15 @@ ClientArrays g_known_arrays;
 // False while the state above may be stale: a display list ran since it was read.
 bool g_known_arrays_current = true;
 
+// Between Begin and End glGetString answers nothing: the last answer stands (one driver's
+// version does not change from one context to the next).
 bool context_has_foreign_arrays() {
+  static bool has_them = false;
   const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
-  if (!version) return false;
   int major = 0, minor = 0;
-  if (std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
-  return major > 1 || (major == 1 && minor >= 4);
+  if (version && std::sscanf(version, "%d.%d", &major, &minor) == 2)
+    has_them = major > 1 || (major == 1 && minor >= 4);
+  return has_them;
 }
 
 // glIsEnabled answers false between Begin and End, where the arrays can still be changed (and a

@@ -573,10 +573,10 @@ module Hostile
   PHASE = 300
 
   # NB.exit ends SDL for good (nothing opens it again): values and calls that end it come only
-  # in the last stretch of a run, this share of it. With 1 (the default) they come from the
-  # start and OpenGL soon has no context; NIMBREL_HOSTILE_EXIT_STRETCH=0.1 keeps the context for
-  # nine tenths of the run, where it still finds open faults in OpenGL's display lists.
-  EXIT_STRETCH = Float(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '1'))
+  # in the last stretch of a run, this share of it. With 0.1 (the default) OpenGL keeps its
+  # context for nine tenths of the run; with 1 they come from the start and most calls meet
+  # no context.
+  EXIT_STRETCH = Float(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '0.1'))
 
   def phase_table(rows) = [rows, rows.map(&:weight), rows.sum(&:weight)]
 
@@ -588,20 +588,6 @@ module Hostile
       rows.select { |r| TESS_AND_SOUND_STATEFUL.include?(r.name) && SOUND_AND_GLU.include?(r.receiver) },
     ]
     tables.map { |phase_rows| [phase_table(phase_rows.reject { |r| r.receiver == NB && r.name == :exit }), phase_table(phase_rows)] }
-  end
-
-  # Mesa crashes at EndList when a list that evaluated or called a list between Begin and End
-  # also reaches a list that does not exist (directly, through other lists, or deleted while
-  # it compiles). The binding does not guard that yet (an open fault): these calls wait until
-  # no list is being compiled (or OpenGL cannot say, between an executed Begin and End).
-  ROWS_WAITING_FOR_LIST_END = %i[EvalCoord1d EvalCoord2d EvalPoint1 EvalPoint2 CallList].freeze
-
-  def compiling_list?
-    GL.GetError
-    index = GL.GetDoublev(GL::LIST_INDEX)
-    GL.GetError != 0 || Array(index).first.to_i != 0
-  rescue *ACCEPTED
-    true
   end
 
   # Runs calls until `calls` are made or `seconds` have passed; returns the number made and the
@@ -627,7 +613,6 @@ module Hostile
       chosen = pick_row(random, *phases[phase][@exits_allowed ? 1 : 0])
       receiver, receiver_source = receiver_of(random, chosen)
       next unless receiver
-      next if receiver == GL && ROWS_WAITING_FOR_LIST_END.include?(chosen.name) && compiling_list?
       args = arguments(random, chosen, hostile_one_in: phase.zero? ? 5 : 25)
       trace&.puts "Hostile.call(#{receiver_source}, #{chosen.name.inspect}#{args.map { |a| ", #{a.source}" }.join})"
       error = call(receiver, chosen.name, *args.map(&:value))

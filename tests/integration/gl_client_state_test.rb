@@ -94,10 +94,12 @@ class GLClientStateTest < Minitest::Test
 
         # In a COMPILE_AND_EXECUTE list OpenGL's primitive is really open, and the arrays can
         # still be switched there. Once a colour has been compiled, glIsEnabled answers false
-        # for all of them: the state read for the pointer call must still show the index array.
+        # for all of them and glGetString nothing: the state read for the pointer call must
+        # still show the array.
         def test_enabled_inside_an_executed_primitive_of_a_list
           [[GL::INDEX_ARRAY, 'index array holds no String'],
-           [GL::COLOR_ARRAY, 'color array holds no String']].each do |cap, message|
+           [GL::COLOR_ARRAY, 'color array holds no String'],
+           [0x8457, 'fog coordinate array holds no String']].each do |cap, message|
             GL.DeleteLists(1, 1)
             GL.NewList(1, GL::COMPILE_AND_EXECUTE)
             GL.Begin(GL::TRIANGLES)

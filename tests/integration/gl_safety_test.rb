@@ -153,7 +153,8 @@ class GlSafetyTest < Minitest::Test
     # Whenever Mesa must replay a list vertex by vertex, its EndList walks every list the list
     # calls, recursively and unchecked: a list that does not exist crashed it, and a cycle of
     # calls would recurse until the stack ends. A list being compiled calls only lists whose
-    # whole tree exists and has no cycle, and no list in that tree may be deleted meanwhile.
+    # whole tree exists and does not lead back to it, and no list in that tree may be deleted
+    # meanwhile.
     class ListsCalledFromCompiledListsTest < Minitest::Test
       # What makes Mesa replay a list.
       REPLAYED = {
@@ -192,7 +193,7 @@ class GlSafetyTest < Minitest::Test
         GL.EndList
       end
 
-      def test_calls_of_trees_that_are_missing_or_cyclic_are_refused
+      def test_calls_of_trees_with_missing_lists_are_refused
         cases = {
           'a missing list' => [-> {}, 5, "GL.CallList: list 5 does not exist; #{REFUSED}"],
           'list 0' => [-> {}, 0, "GL.CallList: list 0 does not exist; #{REFUSED}"],
@@ -200,8 +201,6 @@ class GlSafetyTest < Minitest::Test
           'a list calling a deleted one' => [-> { define(4); define(3, 4); GL.DeleteLists(4, 1) }, 3,
                                              "GL.CallList: list 3 calls list 4, which does not exist; #{REFUSED}"],
           'the list being compiled, not yet made' => [-> {}, 2, "GL.CallList: list 2 does not exist; #{REFUSED}"],
-          'a cycle' => [-> { define(4); define(3, 4); define(4, 3) }, 3,
-                        'GL.CallList: list 3 leads to a cycle of calls through list 3; a list being compiled may not call one'],
         }
         cases.each do |what, (prepare, target, message)|
           REPLAYED.each do |how, body|
@@ -275,17 +274,20 @@ class GlSafetyTest < Minitest::Test
         GL.EndList
       end
 
-      # Replacing a list by one that calls its old version is fine; after that it calls itself.
-      def test_a_list_calling_itself
+      # A list calling itself, directly or through others, would make the walk at EndList go on
+      # for ever (and running it, with branches, takes 2^64 steps).
+      def test_no_cycle_can_be_compiled
         define(5)
-        define(5, 5)
-        GL.NewList(2, GL::COMPILE)
-        error = assert_raises(ArgumentError) { GL.CallList(5) }
-        assert_equal 'GL.CallList: list 5 leads to a cycle of calls through list 5; a list being compiled may not call one',
-                     error.message
-      ensure
-        GL.EndList
-        GL.CallList(5)
+        define(4, 5)
+        [[5, 5], [4, 5]].each do |target, closing|
+          GL.NewList(5, GL::COMPILE)
+          error = assert_raises(ArgumentError) { GL.CallList(target) }
+          assert_equal "GL.CallList: list #{target} leads to a cycle of calls through list #{closing}; " \
+                       'a list being compiled may not call one', error.message
+        ensure
+          GL.EndList
+        end
+        GL.CallList(4)
       end
     end
 

@@ -21,17 +21,27 @@ class HostileCallsTest < Minitest::Test
     NB.exit
   RUBY
 
+  # OpenGL keeps its context for nine tenths of the run.
   def test_hostile_calls
+    run_hostile(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '0.1'), ENV.fetch('NIMBREL_HOSTILE_CALLS', '60000'))
+  end
+
+  # Calls that end SDL may come from the start: most calls then meet no OpenGL context.
+  def test_hostile_calls_ending_sdl_early
+    run_hostile('1', ENV.fetch('NIMBREL_HOSTILE_CALLS', '20000'))
+  end
+
+  def run_hostile(exit_stretch, calls)
     seed = ENV.fetch('NIMBREL_HOSTILE_SEED', '1')
     seconds = Float(ENV.fetch('NIMBREL_HOSTILE_SECONDS', '90'))
     dir = Harness.make_dir(Harness.game(EXECUTE))
     env = {
       'NIMBREL_HOSTILE_LIBRARY' => LIBRARY,
       'NIMBREL_HOSTILE_SEED' => seed,
-      'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_HOSTILE_CALLS', '60000'),
+      'NIMBREL_HOSTILE_CALLS' => calls,
       'NIMBREL_HOSTILE_SECONDS' => seconds.to_s,
       'NIMBREL_HOSTILE_MUSIC_DIR' => MusicHelpers.fixture_dir,
-      'NIMBREL_HOSTILE_EXIT_STRETCH' => ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '1'),
+      'NIMBREL_HOSTILE_EXIT_STRETCH' => exit_stretch,
       # The interpreter's compacting collector handles its own SEGV faults.
       'ASAN_OPTIONS' => [ENV['ASAN_OPTIONS'], 'handle_segv=0'].compact.join(':'),
     }.merge(heap_checks)
@@ -40,7 +50,7 @@ class HostileCallsTest < Minitest::Test
     rescue RuntimeError => e
       flunk "#{e.message}\n#{last_calls(dir)}"
     end
-    assert_equal 0, r.status, "seed #{seed}: #{r}\n#{last_calls(dir)}"
+    assert_equal 0, r.status, "seed #{seed}, exit stretch #{exit_stretch}: #{r}\n#{last_calls(dir)}"
     assert_match(/^hostile calls: \d+$/, r.stdout)
   end
 

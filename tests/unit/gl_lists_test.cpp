@@ -76,18 +76,19 @@ TEST(GlLists, WhatAListBeingCompiledMayCall) {
   EXPECT_EQ(lists.call_from_new_list(3).problem, Problem::none);
 }
 
-TEST(GlLists, CyclesAreFoundWhereverTheyClose) {
+TEST(GlLists, NoCycleCanBeCompiled) {
   Lists lists;
   lists.compile(1, {});
   lists.compile(2, {1});
-  lists.compile(1, {2});  // 1 -> 2 -> 1 once list 1 is replaced
-  lists.compile(3, {});
-  lists.compile(4, {3});
-  EXPECT_EQ(lists.call_from_new_list(4).problem, Problem::none);
-  EXPECT_EQ(lists.call_from_new_list(2).problem, Problem::cycle);
-  lists.compile(6, {});
-  lists.compile(6, {6});  // accepted: it calls its old version, which called nothing
-  EXPECT_EQ(lists.call_from_new_list(6).problem, Problem::cycle) << "now list 6 calls itself";
+  lists.compile(3, {2});
+  lists.graph.start(1);
+  for (ListName target : {1u, 2u, 3u}) {
+    const Finding f = lists.graph.add_call(target, lists.exists());
+    EXPECT_EQ(f.problem, Problem::cycle) << "list 1 calling " << target;
+    EXPECT_EQ(f.list, 1u);
+  }
+  lists.graph.finish();
+  EXPECT_EQ(lists.call_from_new_list(3).problem, Problem::none) << "refused calls were not recorded";
 }
 
 TEST(GlLists, ReplacingAListReplacesWhatItCalls) {
