@@ -111,11 +111,13 @@ static gl_lists::CallGraph g_list_calls;
 static bool list_exists(gl_lists::ListName list) { return glIsList(list) == GL_TRUE; }
 
 // Reads whether a list is being compiled; false when OpenGL cannot answer (between Begin and End).
+// The mode tells whether OpenGL answered: a list's name may read as any GLint, negative too.
 static bool read_list_compile(GLint *index, GLint *mode) {
-  *index = -1;
-  glGetIntegerv(GL_LIST_INDEX, index);
-  if (*index < 0) return false;
+  *mode = -1;
   glGetIntegerv(GL_LIST_MODE, mode);
+  if (*mode < 0) return false;
+  *index = 0;
+  glGetIntegerv(GL_LIST_INDEX, index);
   return true;
 }
 

@@ -274,6 +274,20 @@ class GlSafetyTest < Minitest::Test
         GL.EndList
       end
 
+      # Names from 2**31 on (passed as negative numbers) read back from OpenGL as negative.
+      def test_lists_with_the_highest_names_are_watched_too
+        [-2**31, -1].each do |name|
+          GL.NewList(name, GL::COMPILE)
+          GL.Begin(GL::POINTS)
+          error = assert_raises(ArgumentError) { GL.CallList(5) }
+          assert_equal "GL.CallList: list 5 does not exist; #{REFUSED}", error.message
+        ensure
+          GL.End
+          GL.EndList
+          GL.DeleteLists(name, 1)
+        end
+      end
+
       # A list calling itself, directly or through others, would make the walk at EndList go on
       # for ever (and running it, with branches, takes 2^64 steps).
       def test_no_cycle_can_be_compiled

@@ -304,6 +304,13 @@ TEST_F(GLURender, Build2DMipmapsChecksItsData) {
        "<ArgumentError: string length:1>"},
       {"GLU.Build2DMipmaps(GL::TEXTURE_2D, 4, 'a', 1, GL::RGBA, GL::UNSIGNED_BYTE, 'x')",
        "<TypeError: no implicit conversion of String into Integer>"},
+      // Between Begin and End OpenGL answers none of GLU's queries (GLU crashed on what its
+      // variables held).
+      {"GL.Begin(GL::POINTS)\n"
+       "r = GLU.Build2DMipmaps(GL::TEXTURE_2D, 3, 5, 68, GL::LUMINANCE, GL::BITMAP, 'x' * 68)\n"
+       "GL.End\n"
+       "[r, GLU.ErrorString(r)]",
+       "[100904, \"invalid operation\"]"},
   };
   for (const Case &c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
   GLint alignment = 0;
