@@ -608,11 +608,11 @@ static VALUE glu_Build2DMipmaps(VALUE, VALUE target, VALUE components, VALUE wid
       rb_raise(rb_eArgError, "string length:%d", static_cast<int>(RSTRING_LEN(data)));
   }
   // GLU reads the pixel-store state and the texture limits from OpenGL and trusts what comes
-  // back: where OpenGL answers nothing (between Begin and End, or without a context) it would
-  // work from whatever its variables held.
+  // back: between Begin and End, or without a context, it would work from whatever its
+  // variables held (and crashed on it).
   GLint answered = -1;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &answered);
-  if (answered < 0) return INT2NUM(GLU_INVALID_OPERATION);
+  if (answered < 0 || gl_list_primitive_executing()) return INT2NUM(GLU_INVALID_OPERATION);
   static const GLenum kUnpack[4] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH,
                                     GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
   const GLint kTight[4] = {1, 0, 0, 0};

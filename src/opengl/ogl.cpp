@@ -110,6 +110,10 @@ static gl_lists::CallGraph g_list_calls;
 
 static bool list_exists(gl_lists::ListName list) { return glIsList(list) == GL_TRUE; }
 
+bool gl_list_primitive_executing() {
+  return g_list_compile.compiling && g_list_compile.executes && g_list_compile.primitive_open;
+}
+
 // Reads whether a list is being compiled; false when OpenGL cannot answer (between Begin and End).
 // The mode tells whether OpenGL answered: a list's name may read as any GLint, negative too.
 static bool read_list_compile(GLint *index, GLint *mode) {
@@ -177,7 +181,7 @@ static VALUE gl_CallList(VALUE, VALUE list_value) {
   const GLuint list = num2gluint(list_value);
   if (g_list_compile.compiling) {
     // Mesa crashes at EndList when a list run inside its executed primitive is also compiled.
-    if (g_list_compile.executes && g_list_compile.primitive_open)
+    if (gl_list_primitive_executing())
       rb_raise(rb_eArgError,
                "GL.CallList: a list compiled with COMPILE_AND_EXECUTE cannot call lists between Begin and End");
     const gl_lists::Finding finding = g_list_calls.add_call(list, list_exists);

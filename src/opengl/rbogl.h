@@ -81,3 +81,7 @@ template <> inline GLdouble gl_arg<GLdouble>(VALUE v) { return num2gldouble(v); 
 void Init_opengl();
 void InitializeGL();   // ogl.cpp
 void InitializeGLU();  // glu.cpp
+
+// True while a COMPILE_AND_EXECUTE list has a primitive open: OpenGL is then really between
+// Begin and End, although some of its queries still answer (ogl.cpp).
+bool gl_list_primitive_executing();

@@ -311,6 +311,13 @@ TEST_F(GLURender, Build2DMipmapsChecksItsData) {
        "GL.End\n"
        "[r, GLU.ErrorString(r)]",
        "[100904, \"invalid operation\"]"},
+      // Nor in the primitive of a COMPILE_AND_EXECUTE list, where some queries still answer.
+      {"GL.NewList(2, GL::COMPILE_AND_EXECUTE); GL.Rectd(-0.9, 0.1, 0.7, -0.5); GL.Begin(GL::QUADS)\n"
+       "GL.TexCoord3f(0.3, 64.0, -0.3)\n"
+       "r = GLU.Build2DMipmaps(GL::TEXTURE_2D, 3, 5, 68, GL::LUMINANCE, GL::BITMAP, 'x' * 68)\n"
+       "GL.End; GL.EndList; GL.DeleteLists(2, 1)\n"
+       "r",
+       "100904"},
   };
   for (const Case &c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
   GLint alignment = 0;
