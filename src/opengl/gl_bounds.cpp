@@ -130,4 +130,8 @@ bool pixel_store_parameter_refused(GLenum pname) {
   }
 }
 
+bool region_edge_overflows(GLint x, GLint y, GLsizei width, GLsizei height) {
+  return int64_t{x} + width > INT32_MAX || int64_t{y} + height > INT32_MAX;
+}
+
 }  // namespace gl_bounds

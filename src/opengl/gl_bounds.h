@@ -26,6 +26,11 @@ constexpr int kMaxArrayStride = 32767;
 // True when `needed` bytes starting `offset` bytes into a buffer of `length` bytes stay inside it.
 bool range_inside(int64_t offset, int64_t needed, int64_t length);
 
+// True when a window region's far edge (x + width or y + height) lies beyond what a GLint
+// holds: Mesa clips read-backs with that sum in a GLint, and the overflow sent it reading far
+// outside the window. Such a region is wholly outside any window.
+bool region_edge_overflows(GLint x, GLint y, GLsizei width, GLsizei height);
+
 // Bytes per index of a DrawElements index type, or 0 for a type OpenGL does not take.
 int index_type_bytes(GLenum type);
 

@@ -142,8 +142,9 @@ static VALUE gl_NewList(VALUE, VALUE list, VALUE mode) {
 static VALUE gl_EndList(VALUE) {
   glEndList();
   GLint index = 0, list_mode = 0;
-  // Between an executed Begin and End the list goes on (EndList is an error there).
-  if (read_list_compile(&index, &list_mode) && index == 0) {
+  // Inside a COMPILE_AND_EXECUTE list's executed primitive OpenGL reports an error but still
+  // ends the list, and answers no query there: the list has ended unless OpenGL says otherwise.
+  if (!read_list_compile(&index, &list_mode) || index == 0) {
     g_list_compile = {};
     g_list_calls.finish();
   }

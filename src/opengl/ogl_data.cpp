@@ -460,6 +460,8 @@ VALUE gl_ReadPixels(VALUE, VALUE x_value, VALUE y_value, VALUE width_value, VALU
   if (!gl_read_pixels_supported(format, type)) return Qnil;
   VALUE pixels = zeroed_buffer(pixel_image_bytes(width, height, format, type),
                                [&] { raise_image_too_large("GL.ReadPixels", width, height); });
+  // Wholly outside the window: the zeroed pixels are the answer.
+  if (gl_bounds::region_edge_overflows(x, y, width, height)) return pixels;
   {
     TightRowsGuard tight(true, false);
     glReadPixels(x, y, width, height, format, type, RSTRING_PTR(pixels));

@@ -274,6 +274,24 @@ class GlSafetyTest < Minitest::Test
         GL.EndList
       end
 
+      # Ended inside its executed primitive (an OpenGL error), a COMPILE_AND_EXECUTE list is
+      # still made, with its calls: deleting what it calls must then make it unsafe to call.
+      def test_a_list_ended_inside_its_executed_primitive
+        define(4)
+        GL.NewList(3, GL::COMPILE_AND_EXECUTE)
+        GL.CallList(4)
+        GL.Begin(GL::POINTS)
+        GL.EndList
+        GL.End
+        assert_equal GL::INVALID_OPERATION, GL.GetError
+        assert_equal 1, GL.IsList(3)
+        GL.DeleteLists(4, 1)
+        error = assert_raises(ArgumentError) do
+          compile_calling(3, REPLAYED.fetch('an evaluation in a primitive'))
+        end
+        assert_equal "GL.CallList: list 3 calls list 4, which does not exist; #{REFUSED}", error.message
+      end
+
       # Names from 2**31 on (passed as negative numbers) read back from OpenGL as negative.
       def test_lists_with_the_highest_names_are_watched_too
         [-2**31, -1].each do |name|
@@ -302,6 +320,18 @@ class GlSafetyTest < Minitest::Test
           GL.EndList
         end
         GL.CallList(4)
+      end
+    end
+
+    # Mesa clips a read-back with x + width (and y + height) in a GLint: a region ending beyond
+    # 2**31 - 1 sent it reading far outside the window.
+    class FarRegionsTest < Minitest::Test
+      def test_regions_ending_beyond_a_glint_read_as_zeros
+        [[2**31 - 1, 36, 15, 56], [3, 2**31 - 1, 15, 56], [2**31 - 15, 0, 15, 1]].each do |x, y, w, h|
+          pixels = GL.ReadPixels(x, y, w, h, GL::RGBA, GL::UNSIGNED_BYTE)
+          assert_equal "\0" * (w * h * 4), pixels, [x, y, w, h].inspect
+        end
+        assert_equal 0, GL.GetError
       end
     end
 

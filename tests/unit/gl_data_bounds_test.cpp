@@ -110,3 +110,21 @@ TEST(GlDataBounds, MapLayout) {
   EXPECT_FALSE(map_layout(GL_MAP1_VERTEX_3, 1, 1, 3, 0, 0, 0).pass_points)
       << "no maximum order read: nothing is handed over";
 }
+
+TEST(GlDataBounds, RegionEdgeOverflow) {
+  struct Case {
+    GLint x, y;
+    GLsizei width, height;
+    bool overflows;
+  } cases[] = {
+      {0, 0, 64, 64, false},
+      {INT32_MAX - 15, 0, 15, 1, false},
+      {INT32_MAX - 14, 0, 15, 1, true},
+      {INT32_MAX, 36, 15, 56, true},
+      {3, INT32_MAX, 15, 56, true},
+      {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, false},
+      {INT32_MAX, INT32_MAX, 0, 0, false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(region_edge_overflows(c.x, c.y, c.width, c.height), c.overflows) << c.x << "," << c.y;
+}
