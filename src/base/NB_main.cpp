@@ -130,6 +130,10 @@ static VALUE rbnb_open_screen(int argc, VALUE *argv, VALUE) {
   glLoadIdentity();
   gluOrtho2D(0, NB_SCREEN_W, 0, NB_SCREEN_H);
   glMatrixMode(GL_MODELVIEW);
+  // Mesa learns a new window's size only when it validates its framebuffer, which a clear
+  // does even when it clears nothing. Until then it clipped read-backs to the old window's
+  // size and read past the new one's rows.
+  glClear(0);
   return Qnil;
 }
 

@@ -370,6 +370,19 @@ class GlSafetyTest < Minitest::Test
   end
 
   # With no screen there is no OpenGL context: nothing writes the names.
+  # A screen opened again with other sizes and buffers: read-backs see the new window.
+  def test_read_back_after_the_screen_is_opened_again
+    r = Harness.run_game(Harness.game(<<~'RUBY'))
+      NB.open_screen(64, 64, {})
+      NB.swap_buffers
+      NB.open_screen(66, 18, { depth: 16, stencil: 8 })
+      pixels = GL.ReadPixels(57, 10, 69, 57, GL::LUMINANCE, GL::UNSIGNED_SHORT)
+      p [pixels.bytesize, GL.GetError]
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    assert_equal "[7866, 0]\n", r.stdout.lines.last
+  end
+
   def test_names_made_with_no_screen
     r = Harness.run_game(Harness.game(<<~'RUBY'))
       Array.new(40) { "\xAB".b * 256 }
