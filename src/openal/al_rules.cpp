@@ -23,3 +23,11 @@ AlSizeCheck al_check_data_size(long size, long data_length) {
   if (size < 0) return AlSizeCheck::negative;
   return size > data_length ? AlSizeCheck::beyond_data : AlSizeCheck::ok;
 }
+
+long alc_refused_frequency_index(const ALCint *attributes) {
+  for (long i = 0; attributes[i] != 0; i += 2) {
+    const ALCint value = attributes[i + 1];
+    if (attributes[i] == ALC_FREQUENCY && (value < 0 || value > kAlcMaxFrequency)) return i + 1;
+  }
+  return -1;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <AL/al.h>
+#include <AL/alc.h>
 
 // alListenerfv and alSourcefv read a number of floats that depends on the parameter and is
 // never passed to them. The temporary array always has at least this many slots, the most
@@ -22,3 +23,10 @@ AlCountCheck al_check_count(long count);
 // Bytes OpenAL may read for BufferData: `size` must lie within the String.
 enum class AlSizeCheck { ok, negative, beyond_data };
 AlSizeCheck al_check_data_size(long size, long data_length);
+
+// Context attributes: OpenAL reads (key, value) pairs up to a zero key and resets the device to
+// the ALC_FREQUENCY asked, with no upper bound: at 2^31 Hz (or -1, read as 2^32 - 1) its mixer
+// never finishes an update and every later call that waits for it hangs. The index of the first
+// frequency value outside 0..kAlcMaxFrequency, or -1. `attributes` ends with a zero key.
+constexpr ALCint kAlcMaxFrequency = 768000;
+long alc_refused_frequency_index(const ALCint *attributes);

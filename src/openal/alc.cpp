@@ -4,6 +4,7 @@
 // create, is never handed to OpenAL: using it raises RuntimeError (see alc_handles.h).
 #include "rboal.h"
 
+#include "al_rules.h"
 #include "alc_handles.h"
 #include "rbogl.h"
 
@@ -67,6 +68,9 @@ static VALUE alc_CreateContext(VALUE, VALUE dev, VALUE attrlist) {
   for (long i = 0; i < len + 2; ++i) attributes[i] = 0;
   // rb_ary_entry, not a raw slot read: a conversion may run script code that shrinks the array.
   for (long i = 0; i < len; ++i) attributes[i] = num2glint(rb_ary_entry(attrlist, i));
+  if (long at = alc_refused_frequency_index(attributes); at >= 0)
+    rb_raise(rb_eArgError, "ALC.CreateContext: frequency %d is not in 0..%d", attributes[at],
+             kAlcMaxFrequency);
   AlcContextRef *made;
   VALUE result = new_context(&made);
   check_device(alc_handles::create_context(device, attributes, made));

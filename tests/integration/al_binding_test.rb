@@ -278,6 +278,11 @@ class ALBindingTest < Minitest::Test
           -> { ALC.DestroyContext(nil) } => /\ATypeError: /,
           -> { ALC.CreateContext(@device, nil) } => 'TypeError: type mismatch:NilClass',
           -> { ALC.CreateContext(@device, [ALC::FREQUENCY, 'x']) } => /\ATypeError: /,
+          # OpenAL takes any frequency and its mixer then never finishes an update.
+          -> { ALC.CreateContext(@device, [ALC::FREQUENCY, -1]) } =>
+            'ArgumentError: ALC.CreateContext: frequency -1 is not in 0..768000',
+          -> { ALC.CreateContext(@device, [ALC::REFRESH, 50, ALC::FREQUENCY, 2**31 - 1]) } =>
+            'ArgumentError: ALC.CreateContext: frequency 2147483647 is not in 0..768000',
           -> { ALC.OpenDevice(42) } => /\ATypeError: /,
           -> { ALC.OpenDevice("a\0b") } => /\AArgumentError: /,
           -> { ALC.GetIntegerv(@device, ALC::MAJOR_VERSION, -1) } => 'ArgumentError: negative size:-1',

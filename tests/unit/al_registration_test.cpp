@@ -141,4 +141,29 @@ TEST(ALRules, CountsAndDataSizes) {
     EXPECT_EQ(al_check_data_size(c.size, c.length), c.expected) << c.size << " of " << c.length;
 }
 
+TEST(ALRules, ContextFrequencies) {
+  struct Case {
+    std::vector<ALCint> attributes;  // the binding's two closing zeros follow
+    long refused_at;
+  };
+  const Case cases[] = {
+      {{}, -1},
+      {{ALC_FREQUENCY, 44100}, -1},
+      {{ALC_FREQUENCY, 0}, -1},
+      {{ALC_FREQUENCY, kAlcMaxFrequency}, -1},
+      {{ALC_FREQUENCY, kAlcMaxFrequency + 1}, 1},
+      {{ALC_FREQUENCY, -1}, 1},
+      {{ALC_REFRESH, -1, ALC_FREQUENCY, 2147483647}, 3},
+      {{ALC_REFRESH, ALC_FREQUENCY, ALC_SYNC, 0}, -1},  // a value equal to the key is no key
+      {{0, 0, ALC_FREQUENCY, -1}, -1},                  // OpenAL stops at the first zero key
+      {{ALC_FREQUENCY}, -1},                            // an odd list: its value is a closing zero
+  };
+  for (const Case &c : cases) {
+    std::vector<ALCint> list = c.attributes;
+    list.push_back(0);
+    list.push_back(0);
+    EXPECT_EQ(alc_refused_frequency_index(list.data()), c.refused_at) << list.size();
+  }
+}
+
 }  // namespace
