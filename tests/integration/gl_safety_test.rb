@@ -370,17 +370,21 @@ class GlSafetyTest < Minitest::Test
   end
 
   # With no screen there is no OpenGL context: nothing writes the names.
-  # A screen opened again with other sizes and buffers: read-backs see the new window.
+  # A screen opened again with other sizes and buffers, before and after a swap: read-backs
+  # see the new window.
   def test_read_back_after_the_screen_is_opened_again
     r = Harness.run_game(Harness.game(<<~'RUBY'))
       NB.open_screen(64, 64, {})
       NB.swap_buffers
       NB.open_screen(66, 18, { depth: 16, stencil: 8 })
       pixels = GL.ReadPixels(57, 10, 69, 57, GL::LUMINANCE, GL::UNSIGNED_SHORT)
-      p [pixels.bytesize, GL.GetError]
+      NB.open_screen(1000, 16, {})
+      NB.swap_buffers
+      more = GL.ReadPixels(6, 6, 15, 29, GL::LUMINANCE, GL::UNSIGNED_INT)
+      p [pixels.bytesize, more.bytesize, GL.GetError]
     RUBY
     assert_equal 0, r.status, r.to_s
-    assert_equal "[7866, 0]\n", r.stdout.lines.last
+    assert_equal "[7866, 1740, 0]\n", r.stdout.lines.last
   end
 
   def test_names_made_with_no_screen
