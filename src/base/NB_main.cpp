@@ -6,6 +6,7 @@
 
 #include "NB_screen.h"
 #include "alc_handles.h"
+#include "gl_window.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -18,20 +19,10 @@ int32_t NB_NATIVE_W = 0, NB_NATIVE_H = 0;
 // the gamma ramp) without checking that video is running; after NB.exit it is not.
 static bool video_running() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
-// Mesa learns the window's buffers anew (its size, after a new screen or a swap) only when it
-// validates its framebuffer, which a clear does even when it clears nothing. Read-backs do
-// not: until then they were clipped to the old size and read past the new buffers' rows.
-// Skipped where the clear would be recorded into a list or refused (between Begin and End).
-static void validate_window_buffers() {
-  GLint list_mode = -1;
-  glGetIntegerv(GL_LIST_MODE, &list_mode);
-  if (list_mode == 0) glClear(0);
-}
-
 static VALUE rbnb_swapBuffers(VALUE) {
   if (video_running()) {
     SDL_GL_SwapBuffers();
-    validate_window_buffers();
+    gl_window_buffers_changed();
   }
   return Qnil;
 }
@@ -143,7 +134,7 @@ static VALUE rbnb_open_screen(int argc, VALUE *argv, VALUE) {
   glLoadIdentity();
   gluOrtho2D(0, NB_SCREEN_W, 0, NB_SCREEN_H);
   glMatrixMode(GL_MODELVIEW);
-  validate_window_buffers();
+  gl_window_buffers_changed();
   return Qnil;
 }
 

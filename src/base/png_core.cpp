@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gl_window.h"
+
 namespace nb_png {
 
 namespace {
@@ -230,7 +232,7 @@ void read_screen(unsigned char *pixels, std::int32_t width, std::int32_t height,
     glGetIntegerv(pack_state[i], &saved[i]);
     glPixelStorei(pack_state[i], tight[i]);
   }
-  glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+  if (gl_window_buffers_ready()) glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
   for (int i = 0; i < count; ++i) glPixelStorei(pack_state[i], saved[i]);
 }
 

@@ -17,6 +17,7 @@
 #include <ruby/encoding.h>
 
 #include "gl_bounds.h"
+#include "gl_window.h"
 
 VALUE g_current_sel_buffer = Qnil, g_current_feed_buffer = Qnil;
 VALUE g_Vertex_ptr = Qnil, g_Normal_ptr = Qnil, g_Color_ptr = Qnil, g_Index_ptr = Qnil,
@@ -460,8 +461,10 @@ VALUE gl_ReadPixels(VALUE, VALUE x_value, VALUE y_value, VALUE width_value, VALU
   if (!gl_read_pixels_supported(format, type)) return Qnil;
   VALUE pixels = zeroed_buffer(pixel_image_bytes(width, height, format, type),
                                [&] { raise_image_too_large("GL.ReadPixels", width, height); });
-  // Wholly outside the window: the zeroed pixels are the answer.
-  if (gl_bounds::region_edge_overflows(x, y, width, height)) return pixels;
+  // Wholly outside the window: the zeroed pixels are the answer. So they are while the
+  // window's buffers cannot be brought up to date.
+  if (gl_bounds::region_edge_overflows(x, y, width, height) || !gl_window_buffers_ready())
+    return pixels;
   {
     TightRowsGuard tight(true, false);
     glReadPixels(x, y, width, height, format, type, RSTRING_PTR(pixels));

@@ -382,9 +382,17 @@ class GlSafetyTest < Minitest::Test
       NB.swap_buffers
       more = GL.ReadPixels(6, 6, 15, 29, GL::LUMINANCE, GL::UNSIGNED_INT)
       p [pixels.bytesize, more.bytesize, GL.GetError]
+      # Swapped while a list compiles, the buffers can be brought up to date only after it.
+      NB.open_screen(900, 20, {})
+      GL.NewList(1, GL::COMPILE)
+      NB.swap_buffers
+      during = GL.ReadPixels(6, 6, 15, 29, GL::LUMINANCE, GL::UNSIGNED_INT)
+      GL.EndList
+      after = GL.ReadPixels(6, 6, 15, 29, GL::LUMINANCE, GL::UNSIGNED_INT)
+      p [during == "\0" * 1740, after.bytesize, NB::Image.get_screen.bytesize, GL.GetError]
     RUBY
     assert_equal 0, r.status, r.to_s
-    assert_equal "[7866, 1740, 0]\n", r.stdout.lines.last
+    assert_equal ["[7866, 1740, 0]\n", "[true, 1740, 72000, 0]\n"], r.stdout.lines.grep(/\A\[/)
   end
 
   def test_names_made_with_no_screen

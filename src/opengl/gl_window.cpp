@@ -1,0 +1,22 @@
+#include "gl_window.h"
+
+#include <GL/gl.h>
+
+namespace {
+bool g_buffers_changed = false;
+}
+
+void gl_window_buffers_changed() {
+  g_buffers_changed = true;
+  gl_window_buffers_ready();
+}
+
+bool gl_window_buffers_ready() {
+  if (!g_buffers_changed) return true;
+  GLint list_mode = -1;
+  glGetIntegerv(GL_LIST_MODE, &list_mode);
+  if (list_mode != 0) return false;
+  glClear(0);
+  g_buffers_changed = false;
+  return true;
+}
