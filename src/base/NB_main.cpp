@@ -121,6 +121,9 @@ static VALUE rbnb_open_screen(int argc, VALUE *argv, VALUE) {
   // process. Larger sides are refused as SDL refuses sizes it cannot make.
   if (w > kLargestScreenSide || h > kLargestScreenSide)
     rb_raise(rb_eRuntimeError, "SDL_error: %s\n", "Invalid width or height");
+  const SDL_VideoInfo *video = SDL_GetVideoInfo();
+  if (video && video->vfmt && screen_scanline_too_wide(w, video->vfmt->BytesPerPixel))
+    rb_raise(rb_eRuntimeError, "SDL_error: %s\n", "A scanline is too wide");
   require_video();
   if (!SDL_SetVideoMode(w, h, 0, flags)) rb_raise(rb_eRuntimeError, "SDL_error: %s\n", SDL_GetError());
 
@@ -142,6 +145,10 @@ static VALUE rbnb_screen_w(VALUE) { return INT2NUM(NB_SCREEN_W); }
 static VALUE rbnb_screen_h(VALUE) { return INT2NUM(NB_SCREEN_H); }
 static VALUE rbnb_native_w(VALUE) { return INT2NUM(NB_NATIVE_W); }
 static VALUE rbnb_native_h(VALUE) { return INT2NUM(NB_NATIVE_H); }
+
+bool screen_scanline_too_wide(int width, int bytes_per_pixel) {
+  return ((int64_t{width} * bytes_per_pixel + 3) & ~int64_t{3}) > 65535;
+}
 
 bool gamma_ramp_from_bytes(const char *bytes, std::size_t length, std::uint16_t *ramp) {
   if (length < GAMMA_RAMP_BYTES) return false;

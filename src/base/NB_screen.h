@@ -34,6 +34,11 @@ extern const ModifierName MODIFIER_NAMES[MODIFIER_NAME_COUNT];
 // Fills +names+ with the rows whose bits meet +mask+, in table order; returns how many.
 std::size_t modifier_names_for(unsigned mask, const char *names[MODIFIER_NAME_COUNT]);
 
+// SDL 1.2 keeps a surface's row length (pitch: width x bytes per pixel, rounded up to 4) in 16
+// bits and refuses wider windows, but only after it has torn the old window's OpenGL context
+// down, leaving the engine drawing into a half-made one. Such sides are refused first.
+bool screen_scanline_too_wide(int width, int bytes_per_pixel);
+
 // SDL's row (origin top left) as an OpenGL window row (origin bottom left).
 inline std::int32_t gl_window_y(std::int32_t screen_h, int sdl_y) { return screen_h - 1 - sdl_y; }
 

@@ -390,9 +390,16 @@ class GlSafetyTest < Minitest::Test
       GL.EndList
       after = GL.ReadPixels(6, 6, 15, 29, GL::LUMINANCE, GL::UNSIGNED_INT)
       p [during == "\0" * 1740, after.bytesize, NB::Image.get_screen.bytesize, GL.GetError]
+      # Too wide for SDL's 16-bit rows: refused before SDL tears the window's context down.
+      GL.RenderMode(GL::SELECT)
+      GL.GetError
+      refused = (NB.open_screen(20_000, 16, {}) rescue $!.message)
+      NB.swap_buffers
+      p [refused, GL.ReadPixels(6, 6, 15, 29, GL::LUMINANCE, GL::UNSIGNED_INT).bytesize, GL.GetError]
     RUBY
     assert_equal 0, r.status, r.to_s
-    assert_equal ["[7866, 1740, 0]\n", "[true, 1740, 72000, 0]\n"], r.stdout.lines.grep(/\A\[/)
+    assert_equal ["[7866, 1740, 0]\n", "[true, 1740, 72000, 0]\n",
+                  "[\"SDL_error: A scanline is too wide\\n\", 1740, 0]\n"], r.stdout.lines.grep(/\A\[/)
   end
 
   def test_names_made_with_no_screen

@@ -72,6 +72,20 @@ TEST(ModifierNames, FollowTheTableOrder) {
   for (const Case &c : cases) EXPECT_EQ(names_for(c.mask), c.names) << std::hex << c.mask;
 }
 
+TEST(ScanlineWidth, SdlKeepsRowLengthsIn16Bits) {
+  struct Case {
+    int width, bytes_per_pixel;
+    bool too_wide;
+  } cases[] = {
+      {16383, 4, false}, {16384, 4, true}, {32766, 2, false}, {32767, 2, true},
+      {21844, 3, false}, {21845, 3, true},  // 65535 bytes, rounded up to 65536
+      {0, 4, false},     {-1, 4, false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(screen_scanline_too_wide(c.width, c.bytes_per_pixel), c.too_wide)
+        << c.width << " x " << c.bytes_per_pixel;
+}
+
 TEST(WindowRow, FlipsToBottomLeftOrigin) {
   EXPECT_EQ(gl_window_y(150, 0), 149);
   EXPECT_EQ(gl_window_y(150, 149), 0);
