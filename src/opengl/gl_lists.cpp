@@ -18,6 +18,7 @@ void CallGraph::start(ListName list) {
   compiling_list_ = list;
   pending_calls_.clear();
   pending_call_count_ = 0;
+  pending_mixed_ = false;
 }
 
 void CallGraph::finish() {
@@ -26,9 +27,32 @@ void CallGraph::finish() {
     calls_.erase(compiling_list_);
   else
     calls_[compiling_list_] = std::move(pending_calls_);
+  if (pending_mixed_)
+    mixed_.insert(compiling_list_);
+  else
+    mixed_.erase(compiling_list_);
   pending_calls_.clear();
   pending_call_count_ = 0;
+  pending_mixed_ = false;
   compiling_ = false;
+}
+
+void CallGraph::note_mixed_primitives() {
+  if (compiling_) pending_mixed_ = true;
+}
+
+bool CallGraph::reaches_mixed_primitives(ListName target, const Exists &exists) const {
+  std::unordered_set<ListName> seen;
+  std::vector<ListName> todo{target};
+  while (!todo.empty()) {
+    const ListName list = todo.back();
+    todo.pop_back();
+    if (!seen.insert(list).second || !exists(list)) continue;
+    if (mixed_.count(list)) return true;
+    if (auto found = calls_.find(list); found != calls_.end())
+      todo.insert(todo.end(), found->second.begin(), found->second.end());
+  }
+  return false;
 }
 
 // Depth-first over the lists below a target, as the walk at glEndList goes, with what each
@@ -131,6 +155,8 @@ void CallGraph::forget(ListName first, int64_t range) {
   if (range <= 0) return;
   for (auto it = calls_.begin(); it != calls_.end();)
     it = in_range(it->first, first, range) ? calls_.erase(it) : std::next(it);
+  for (auto it = mixed_.begin(); it != mixed_.end();)
+    it = in_range(*it, first, range) ? mixed_.erase(it) : std::next(it);
 }
 
 }  // namespace gl_lists

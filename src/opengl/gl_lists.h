@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace gl_lists {
@@ -56,13 +57,22 @@ class CallGraph {
   // Names deleted, or handed out anew as empty lists: they call nothing.
   void forget(ListName first, int64_t range);
 
+  // Primitives of several kinds compiled into the list being compiled (or drawn by GLU, which
+  // mixes them). Mesa runs such a list's vertices in one multi-kind draw, which crashes in
+  // selection and feedback mode (its loop over the draws overwrites the index buffer it reads).
+  void note_mixed_primitives();
+  // Whether running `target` may run such a list; lists that do not exist run nothing.
+  bool reaches_mixed_primitives(ListName target, const Exists &exists) const;
+
  private:
   struct Walk;
   bool compiling_ = false;
   ListName compiling_list_ = 0;
   std::vector<ListName> pending_calls_;
   int64_t pending_call_count_ = 0;  // calls the walk at glEndList will make
+  bool pending_mixed_ = false;
   std::unordered_map<ListName, std::vector<ListName>> calls_;
+  std::unordered_set<ListName> mixed_;
 };
 
 }  // namespace gl_lists

@@ -168,11 +168,23 @@ template <auto Fn, typename H, typename... P> struct GLUCommand<Fn, void (*)(H *
 
 #define GLU_COMMAND(name) static constexpr auto glu_##name = &GLUCommand<glu##name>::call;
 
-GLU_COMMAND(NurbsProperty) GLU_COMMAND(EndCurve) GLU_COMMAND(BeginSurface) GLU_COMMAND(EndSurface)
+// Commands that make GLU draw: fans and strips together, which a list being compiled must know.
+template <auto Command, typename Signature = decltype(Command)> struct Drawing;
+template <auto Command, typename... A> struct Drawing<Command, VALUE (*)(A...)> {
+  static VALUE call(A... args) {
+    gl_note_mixed_primitives();
+    return Command(args...);
+  }
+};
+#define GLU_DRAWING_COMMAND(name) \
+  static constexpr auto glu_##name = &Drawing<&GLUCommand<glu##name>::call>::call;
+
+GLU_COMMAND(NurbsProperty) GLU_DRAWING_COMMAND(EndCurve) GLU_COMMAND(BeginSurface)
+GLU_DRAWING_COMMAND(EndSurface)
 GLU_COMMAND(TessNormal)
 GLU_COMMAND(QuadricNormals) GLU_COMMAND(QuadricTexture) GLU_COMMAND(QuadricOrientation)
-GLU_COMMAND(QuadricDrawStyle) GLU_COMMAND(Cylinder) GLU_COMMAND(Disk) GLU_COMMAND(PartialDisk)
-GLU_COMMAND(Sphere)
+GLU_COMMAND(QuadricDrawStyle) GLU_DRAWING_COMMAND(Cylinder) GLU_DRAWING_COMMAND(Disk)
+GLU_DRAWING_COMMAND(PartialDisk) GLU_DRAWING_COMMAND(Sphere)
 GLU_COMMAND(LookAt) GLU_COMMAND(Ortho2D) GLU_COMMAND(Perspective)
 
 // ---------------------------------------------------------------------------------------

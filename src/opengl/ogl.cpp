@@ -102,6 +102,7 @@ static struct {
   bool compiling = false;
   bool executes = false;        // COMPILE_AND_EXECUTE: its Begin really runs, OpenGL answers nothing
   bool primitive_open = false;  // a Begin compiled and not yet ended
+  GLenum first_mode = ~0u;      // the kind of the first primitive compiled, none yet
 } g_list_compile;
 
 // What each list calls: the list being compiled may call only what glEndList can walk safely
@@ -109,6 +110,8 @@ static struct {
 static gl_lists::CallGraph g_list_calls;
 
 static bool list_exists(gl_lists::ListName list) { return glIsList(list) == GL_TRUE; }
+
+void gl_note_mixed_primitives() { g_list_calls.note_mixed_primitives(); }
 
 bool gl_list_primitive_executing() {
   return g_list_compile.compiling && g_list_compile.executes && g_list_compile.primitive_open;
@@ -175,6 +178,20 @@ static VALUE gl_EndList(VALUE) {
   }
 }
 
+// Raises for a list that may run primitives of several kinds while OpenGL selects or gives
+// feedback (see gl_lists.h). Between Begin and End OpenGL does not say, and refuses to run
+// whole primitives anyway.
+static void refuse_mixed_primitives_in_selection(GLuint list) {
+  GLint render_mode = 0;
+  glGetIntegerv(GL_RENDER_MODE, &render_mode);
+  if (render_mode != GL_SELECT && render_mode != GL_FEEDBACK) return;
+  if (g_list_calls.reaches_mixed_primitives(list, list_exists))
+    rb_raise(rb_eArgError,
+             "GL.CallList: list %u draws primitives of several kinds, which this OpenGL cannot run "
+             "in %s mode",
+             list, render_mode == GL_SELECT ? "selection" : "feedback");
+}
+
 // So can a display list (an Enable compiled into it), and one run between Begin and End can
 // even end the primitive, switch arrays and begin a new one. The state is read again around
 // the next primitive, where OpenGL can be asked.
@@ -188,6 +205,7 @@ static VALUE gl_CallList(VALUE, VALUE list_value) {
     const gl_lists::Finding finding = g_list_calls.add_call(list, list_exists);
     if (finding.problem != gl_lists::Problem::none) refuse_list_call(list, finding);
   }
+  refuse_mixed_primitives_in_selection(list);
   glCallList(list);
   gl_display_list_ran();
   return Qnil;
@@ -207,7 +225,11 @@ static VALUE gl_Begin(VALUE, VALUE mode) {
   const GLenum m = num2glenum(mode);
   gl_primitive_bounds();
   glBegin(m);
-  if (g_list_compile.compiling) g_list_compile.primitive_open = true;
+  if (g_list_compile.compiling) {
+    if (g_list_compile.first_mode == ~0u) g_list_compile.first_mode = m;
+    if (m != g_list_compile.first_mode) g_list_calls.note_mixed_primitives();
+    g_list_compile.primitive_open = true;
+  }
   return Qnil;
 }
 static VALUE gl_End(VALUE) {

@@ -85,3 +85,5 @@ void InitializeGLU();  // glu.cpp
 // True while a COMPILE_AND_EXECUTE list has a primitive open: OpenGL is then really between
 // Begin and End, although some of its queries still answer (ogl.cpp).
 bool gl_list_primitive_executing();
+// GLU is about to draw primitives of its own, of several kinds (ogl.cpp, see gl_lists.h).
+void gl_note_mixed_primitives();

@@ -335,6 +335,57 @@ class GlSafetyTest < Minitest::Test
       end
     end
 
+    # Mesa runs a list's primitives of several kinds in one multi-kind draw, whose loop in
+    # selection and feedback mode overwrites the index buffer it reads (a segfault at the
+    # second kind). GLU's quadrics and NURBS draw fans and strips together.
+    class MixedPrimitivesInSelectionTest < Minitest::Test
+      MIXED = {
+        'a fan, a strip and a fan' => lambda {
+          [GL::TRIANGLE_FAN, GL::QUAD_STRIP, GL::TRIANGLE_FAN].each do |mode|
+            GL.Begin(mode); 4.times { |i| GL.Normal3d(0.0, 0.0, 1.0); GL.Vertex3d(i, i % 2, 0) }; GL.End
+          end
+        },
+        'a sphere' => -> { GLU.Sphere(GLU.NewQuadric, 1.0, 4, 7) },
+        'a list calling a sphere' => -> { GL.CallList(3) },
+      }.freeze
+
+      def setup
+        GL.NewList(3, GL::COMPILE); GLU.Sphere(GLU.NewQuadric, 1.0, 4, 7); GL.EndList
+      end
+
+      def teardown
+        GL.RenderMode(GL::RENDER)
+        GL.DeleteLists(1, 3)
+        assert_equal 0, GL.GetError
+      end
+
+      def test_lists_of_several_kinds_are_refused_while_selecting_or_giving_feedback
+        modes = { 'selection' => -> { GL.SelectBuffer(1000); GL.RenderMode(GL::SELECT) },
+                  'feedback' => -> { GL.FeedbackBuffer(100_000, GL::GL_3D); GL.RenderMode(GL::FEEDBACK) } }
+        MIXED.each do |what, body|
+          GL.NewList(1, GL::COMPILE); body.call; GL.EndList
+          GL.CallList(1)  # drawn as usual
+          modes.each do |mode, enter|
+            enter.call
+            error = assert_raises(ArgumentError, "#{what}, #{mode}") { GL.CallList(1) }
+            assert_equal "GL.CallList: list 1 draws primitives of several kinds, which this OpenGL cannot run in #{mode} mode",
+                         error.message
+            GL.RenderMode(GL::RENDER)
+          end
+        end
+      end
+
+      def test_lists_of_one_kind_still_run_while_selecting
+        GL.NewList(1, GL::COMPILE)
+        2.times { GL.Begin(GL::TRIANGLES); GL.Vertex2f(0, 0); GL.Vertex2f(1, 0); GL.Vertex2f(0, 1); GL.End }
+        GL.EndList
+        GL.SelectBuffer(1000)
+        GL.RenderMode(GL::SELECT)
+        GL.CallList(1)
+        assert_equal 0, GL.GetError
+      end
+    end
+
     class QueriesTest < Minitest::Test
       # Mesa's software renderers have no answer for the device identity names and crashed.
       def test_names_the_driver_cannot_answer

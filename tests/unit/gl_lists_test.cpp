@@ -154,3 +154,31 @@ TEST(GlLists, DeletionWhileCompilingSeesTheWholeTree) {
   lists.graph.finish();
   EXPECT_FALSE(lists.graph.reached_while_compiling(10, 2).has_value()) << "nothing compiles now";
 }
+
+TEST(GlLists, MixedPrimitivesAreFoundThroughCalls) {
+  Lists lists;
+  lists.graph.note_mixed_primitives();  // outside compilation: nothing to mark
+  lists.compile(1, {});
+  lists.graph.start(2);
+  lists.graph.note_mixed_primitives();
+  lists.graph.finish();
+  lists.existing.insert(2);
+  lists.compile(3, {1, 2});
+  lists.compile(4, {1});
+  struct Case {
+    ListName target;
+    bool mixed;
+  } cases[] = {{1, false}, {2, true}, {3, true}, {4, false}, {9, false}};
+  for (const Case &c : cases)
+    EXPECT_EQ(lists.graph.reaches_mixed_primitives(c.target, lists.exists()), c.mixed) << c.target;
+
+  lists.compile(2, {});  // replaced by a list of one kind
+  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(3, lists.exists()));
+  lists.graph.start(5);
+  lists.graph.note_mixed_primitives();
+  lists.graph.finish();
+  lists.existing.insert(5);
+  lists.graph.forget(5, 1);  // handed out anew, empty
+  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(5, lists.exists()));
+}
+
