@@ -60,7 +60,6 @@ GL_COMMAND(TexCoord3d) GL_COMMAND(TexCoord3f) GL_COMMAND(TexCoord3i) GL_COMMAND(
 GL_COMMAND(TexCoord4d) GL_COMMAND(TexCoord4f) GL_COMMAND(TexCoord4i) GL_COMMAND(TexCoord4s)
 GL_COMMAND(RasterPos2d) GL_COMMAND(RasterPos2i) GL_COMMAND(RasterPos3d) GL_COMMAND(RasterPos3i)
 GL_COMMAND(RasterPos4d) GL_COMMAND(RasterPos4i)
-GL_COMMAND(Rectd) GL_COMMAND(Recti)
 // Lighting and materials
 GL_COMMAND(ShadeModel) GL_COMMAND(Lightf) GL_COMMAND(Lighti) GL_COMMAND(LightModelf)
 GL_COMMAND(LightModeli) GL_COMMAND(Materialf) GL_COMMAND(Materiali) GL_COMMAND(ColorMaterial)
@@ -112,6 +111,12 @@ static gl_lists::CallGraph g_list_calls;
 static bool list_exists(gl_lists::ListName list) { return glIsList(list) == GL_TRUE; }
 
 void gl_note_mixed_primitives() { g_list_calls.note_mixed_primitives(); }
+
+void gl_note_primitive_kind(GLenum mode) {
+  if (!g_list_compile.compiling) return;
+  if (g_list_compile.first_mode == ~0u) g_list_compile.first_mode = mode;
+  if (mode != g_list_compile.first_mode) g_list_calls.note_mixed_primitives();
+}
 
 bool gl_list_primitive_executing() {
   return g_list_compile.compiling && g_list_compile.executes && g_list_compile.primitive_open;
@@ -221,15 +226,21 @@ static VALUE gl_DeleteLists(VALUE, VALUE list_value, VALUE range_value) {
   return Qnil;
 }
 
+// A rectangle is drawn as a primitive of quads (compiled into a list as one).
+template <auto Command> static VALUE rectangle(VALUE self, VALUE x1, VALUE y1, VALUE x2, VALUE y2) {
+  const VALUE result = GLCommand<Command>::call(self, x1, y1, x2, y2);
+  gl_note_primitive_kind(GL_QUADS);
+  return result;
+}
+static constexpr auto gl_Rectd = &rectangle<glRectd>;
+static constexpr auto gl_Recti = &rectangle<glRecti>;
+
 static VALUE gl_Begin(VALUE, VALUE mode) {
   const GLenum m = num2glenum(mode);
   gl_primitive_bounds();
   glBegin(m);
-  if (g_list_compile.compiling) {
-    if (g_list_compile.first_mode == ~0u) g_list_compile.first_mode = m;
-    if (m != g_list_compile.first_mode) g_list_calls.note_mixed_primitives();
-    g_list_compile.primitive_open = true;
-  }
+  gl_note_primitive_kind(m);
+  if (g_list_compile.compiling) g_list_compile.primitive_open = true;
   return Qnil;
 }
 static VALUE gl_End(VALUE) {

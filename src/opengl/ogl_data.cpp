@@ -709,6 +709,7 @@ VALUE gl_DrawArrays(VALUE, VALUE mode, VALUE first_value, VALUE count_value) {
     if (first < 0) rb_raise(rb_eArgError, "negative first:%d", first);
     check_draw(static_cast<int64_t>(first) + count - 1);
   }
+  gl_note_primitive_kind(m);
   glDrawArrays(m, first, count);
   return Qnil;
 }
@@ -724,6 +725,7 @@ VALUE gl_DrawElements(VALUE, VALUE mode, VALUE count_value, VALUE type_value, VA
     check_pixel_string(indices, static_cast<int64_t>(count) * index_bytes);
     check_draw(gl_bounds::largest_index(RSTRING_PTR(indices), count, type));
   }
+  gl_note_primitive_kind(m);
   glDrawElements(m, count, type, RSTRING_PTR(indices));
   return Qnil;
 }

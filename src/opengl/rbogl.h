@@ -87,3 +87,6 @@ void InitializeGLU();  // glu.cpp
 bool gl_list_primitive_executing();
 // GLU is about to draw primitives of its own, of several kinds (ogl.cpp, see gl_lists.h).
 void gl_note_mixed_primitives();
+// A primitive of this kind is drawn (Begin, DrawArrays, DrawElements): a list being compiled
+// records whether it holds more than one kind.
+void gl_note_primitive_kind(GLenum mode);

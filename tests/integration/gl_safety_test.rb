@@ -346,7 +346,20 @@ class GlSafetyTest < Minitest::Test
           end
         },
         'a sphere' => -> { GLU.Sphere(GLU.NewQuadric, 1.0, 4, 7) },
+        'arrays drawn as a strip and as triangles' => lambda {
+          GL.VertexPointer(2, GL::FLOAT, 0, [0, 0, 1, 0, 0, 1, 1, 1].pack('f*'))
+          GL.EnableClientState(GL::VERTEX_ARRAY)
+          GL.DrawArrays(GL::TRIANGLE_STRIP, 0, 4)
+          GL.DrawElements(GL::TRIANGLES, 3, GL::UNSIGNED_BYTE, [0, 1, 2].pack('C*'))
+          GL.DrawArrays(GL::TRIANGLE_STRIP, 0, 4)
+          GL.DisableClientState(GL::VERTEX_ARRAY)
+        },
         'a list calling a sphere' => -> { GL.CallList(3) },
+        'a rectangle and a fan' => lambda {
+          GL.Rectd(0, 0, 1, 1)
+          GL.Begin(GL::TRIANGLE_FAN); GL.Vertex2f(0, 0); GL.Vertex2f(1, 0); GL.Vertex2f(0, 1); GL.End
+          GL.Rectd(0, 0, 1, 1)
+        },
       }.freeze
 
       def setup
