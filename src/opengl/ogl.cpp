@@ -184,11 +184,10 @@ static VALUE gl_EndList(VALUE) {
 }
 
 // Raises for a list that may run primitives of several kinds while OpenGL selects or gives
-// feedback (see gl_lists.h). Between Begin and End OpenGL does not say, and refuses to run
-// whole primitives anyway.
+// feedback (see gl_lists.h). The mode is the one GL.RenderMode set: asking OpenGL here would be
+// an error between Begin and End, where lists run too.
 static void refuse_mixed_primitives_in_selection(GLuint list) {
-  GLint render_mode = 0;
-  glGetIntegerv(GL_RENDER_MODE, &render_mode);
+  const GLenum render_mode = gl_render_mode();
   if (render_mode != GL_SELECT && render_mode != GL_FEEDBACK) return;
   if (g_list_calls.reaches_mixed_primitives(list, list_exists))
     rb_raise(rb_eArgError,

@@ -369,8 +369,19 @@ void gl_client_cap_changed(GLenum cap) {
 // -------------------------------------------------------------------------------------------------
 // Render mode, feedback and selection
 
+namespace {
+GLint g_render_mode = GL_RENDER;
+}
+
+GLenum gl_render_mode() { return static_cast<GLenum>(g_render_mode); }
+
 VALUE gl_RenderMode(VALUE, VALUE mode) {
   const GLint result = glRenderMode(num2glenum(mode));
+  // Asked here, where OpenGL answers (it refuses RenderMode where it would not), so that
+  // GL.CallList, which runs between Begin and End too, need not ask.
+  GLint now = -1;
+  glGetIntegerv(GL_RENDER_MODE, &now);
+  if (now >= 0) g_render_mode = now;
   // OpenGL wrote new bytes behind the interpreter's back: drop any character-range knowledge it
   // cached for the buffers.
   for (VALUE buffer : {g_current_feed_buffer, g_current_sel_buffer})

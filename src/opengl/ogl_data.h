@@ -23,6 +23,8 @@ void gl_client_cap_changed(GLenum cap);
 void gl_display_list_ran();
 void gl_primitive_bounds();
 
+// The render mode GL.RenderMode last left OpenGL in.
+GLenum gl_render_mode();
 VALUE gl_RenderMode(VALUE, VALUE);
 VALUE gl_ReadPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
 VALUE gl_CopyPixels(VALUE, VALUE, VALUE, VALUE, VALUE, VALUE);
