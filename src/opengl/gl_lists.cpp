@@ -11,6 +11,10 @@ bool in_range(ListName name, ListName first, int64_t range) {
   return name >= first && static_cast<int64_t>(name - first) < range;
 }
 
+// GL_LINE_LOOP, GL_TRIANGLE_STRIP and GL_TRIANGLE_FAN: the modes Mesa rewrites for some
+// primitives of a list and not for others.
+bool mode_rewritten_per_primitive(uint32_t mode) { return mode == 0x0002 || mode == 0x0005 || mode == 0x0006; }
+
 }  // namespace
 
 void CallGraph::start(ListName list) {
@@ -19,6 +23,7 @@ void CallGraph::start(ListName list) {
   pending_calls_.clear();
   pending_call_count_ = 0;
   pending_mixed_ = false;
+  pending_first_mode_.reset();
 }
 
 void CallGraph::finish() {
@@ -34,7 +39,17 @@ void CallGraph::finish() {
   pending_calls_.clear();
   pending_call_count_ = 0;
   pending_mixed_ = false;
+  pending_first_mode_.reset();
   compiling_ = false;
+}
+
+void CallGraph::note_primitive(uint32_t mode) {
+  if (!compiling_) return;
+  if (!pending_first_mode_) {
+    pending_first_mode_ = mode;
+    return;
+  }
+  if (mode != *pending_first_mode_ || mode_rewritten_per_primitive(mode)) pending_mixed_ = true;
 }
 
 void CallGraph::note_mixed_primitives() {

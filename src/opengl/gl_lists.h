@@ -57,9 +57,15 @@ class CallGraph {
   // Names deleted, or handed out anew as empty lists: they call nothing.
   void forget(ListName first, int64_t range);
 
-  // Primitives of several kinds compiled into the list being compiled (or drawn by GLU, which
-  // mixes them). Mesa runs such a list's vertices in one multi-kind draw, which crashes in
-  // selection and feedback mode (its loop over the draws overwrites the index buffer it reads).
+  // Mesa runs a list's vertices as one draw, of several kinds when its primitives end up in
+  // different modes, and that draw crashes in selection and feedback mode (its loop over the
+  // kinds overwrites the index buffer it reads). Mesa rewrites some modes one primitive at a
+  // time: a triangle strip or fan of three vertices becomes triangles except in the list's first
+  // primitive, and only the last of several line loops becomes a line strip. So a list is one
+  // of several kinds once it holds two primitives of different modes, or two of those modes.
+  // `mode` is OpenGL's number for the primitive just compiled into the list.
+  void note_primitive(uint32_t mode);
+  // The list being compiled draws primitives of several kinds (GLU's quadrics and NURBS do).
   void note_mixed_primitives();
   // Whether running `target` may run such a list; lists that do not exist run nothing.
   bool reaches_mixed_primitives(ListName target, const Exists &exists) const;
@@ -71,6 +77,7 @@ class CallGraph {
   std::vector<ListName> pending_calls_;
   int64_t pending_call_count_ = 0;  // calls the walk at glEndList will make
   bool pending_mixed_ = false;
+  std::optional<uint32_t> pending_first_mode_;
   std::unordered_map<ListName, std::vector<ListName>> calls_;
   std::unordered_set<ListName> mixed_;
 };

@@ -101,7 +101,6 @@ static struct {
   bool compiling = false;
   bool executes = false;        // COMPILE_AND_EXECUTE: its Begin really runs, OpenGL answers nothing
   bool primitive_open = false;  // a Begin compiled and not yet ended
-  GLenum first_mode = ~0u;      // the kind of the first primitive compiled, none yet
 } g_list_compile;
 
 // What each list calls: the list being compiled may call only what glEndList can walk safely
@@ -112,11 +111,7 @@ static bool list_exists(gl_lists::ListName list) { return glIsList(list) == GL_T
 
 void gl_note_mixed_primitives() { g_list_calls.note_mixed_primitives(); }
 
-void gl_note_primitive_kind(GLenum mode) {
-  if (!g_list_compile.compiling) return;
-  if (g_list_compile.first_mode == ~0u) g_list_compile.first_mode = mode;
-  if (mode != g_list_compile.first_mode) g_list_calls.note_mixed_primitives();
-}
+void gl_note_primitive_kind(GLenum mode) { g_list_calls.note_primitive(mode); }
 
 bool gl_list_primitive_executing() {
   return g_list_compile.compiling && g_list_compile.executes && g_list_compile.primitive_open;
@@ -191,8 +186,8 @@ static void refuse_mixed_primitives_in_selection(GLuint list) {
   if (render_mode != GL_SELECT && render_mode != GL_FEEDBACK) return;
   if (g_list_calls.reaches_mixed_primitives(list, list_exists))
     rb_raise(rb_eArgError,
-             "GL.CallList: list %u draws primitives of several kinds, which this OpenGL cannot run "
-             "in %s mode",
+             "GL.CallList: list %u draws primitives this OpenGL would run as several kinds in one "
+             "draw, which it cannot do in %s mode",
              list, render_mode == GL_SELECT ? "selection" : "feedback");
 }
 

@@ -87,6 +87,6 @@ void InitializeGLU();  // glu.cpp
 bool gl_list_primitive_executing();
 // GLU is about to draw primitives of its own, of several kinds (ogl.cpp, see gl_lists.h).
 void gl_note_mixed_primitives();
-// A primitive of this kind is drawn (Begin, DrawArrays, DrawElements): a list being compiled
-// records whether it holds more than one kind.
+// A primitive of this kind is drawn (Begin, DrawArrays, DrawElements, a rectangle): a list being
+// compiled records whether Mesa may run its primitives as several kinds.
 void gl_note_primitive_kind(GLenum mode);

@@ -337,7 +337,9 @@ class GlSafetyTest < Minitest::Test
 
     # Mesa runs a list's primitives of several kinds in one multi-kind draw, whose loop in
     # selection and feedback mode overwrites the index buffer it reads (a segfault at the
-    # second kind). GLU's quadrics and NURBS draw fans and strips together.
+    # second kind). GLU's quadrics and NURBS draw fans and strips together, and Mesa makes
+    # several kinds of strips, fans and loops of one mode (a strip of three vertices becomes
+    # triangles except in the first primitive; only the last line loop becomes a line strip).
     class MixedPrimitivesInSelectionTest < Minitest::Test
       MIXED = {
         'a fan, a strip and a fan' => lambda {
@@ -355,6 +357,15 @@ class GlSafetyTest < Minitest::Test
           GL.DisableClientState(GL::VERTEX_ARRAY)
         },
         'a list calling a sphere' => -> { GL.CallList(3) },
+        'triangle strips of three and more vertices' => lambda {
+          [3, 4, 3, 5, 3].each { |n| GL.Begin(GL::TRIANGLE_STRIP); n.times { |i| GL.Vertex2d(i, i % 2) }; GL.End }
+        },
+        'triangle fans of three vertices' => lambda {
+          3.times { GL.Begin(GL::TRIANGLE_FAN); GL.Vertex2f(0, 0); GL.Vertex2f(1, 0); GL.Vertex2f(0, 1); GL.End }
+        },
+        'line loops' => lambda {
+          5.times { GL.Begin(GL::LINE_LOOP); 3.times { |i| GL.Vertex2d(i, i % 2) }; GL.End }
+        },
         'a rectangle and a fan' => lambda {
           GL.Rectd(0, 0, 1, 1)
           GL.Begin(GL::TRIANGLE_FAN); GL.Vertex2f(0, 0); GL.Vertex2f(1, 0); GL.Vertex2f(0, 1); GL.End
@@ -381,7 +392,8 @@ class GlSafetyTest < Minitest::Test
           modes.each do |mode, enter|
             enter.call
             error = assert_raises(ArgumentError, "#{what}, #{mode}") { GL.CallList(1) }
-            assert_equal "GL.CallList: list 1 draws primitives of several kinds, which this OpenGL cannot run in #{mode} mode",
+            assert_equal "GL.CallList: list 1 draws primitives this OpenGL would run as several kinds in one draw, " \
+                         "which it cannot do in #{mode} mode",
                          error.message
             GL.RenderMode(GL::RENDER)
           end
@@ -389,13 +401,17 @@ class GlSafetyTest < Minitest::Test
       end
 
       def test_lists_of_one_kind_still_run_while_selecting
-        GL.NewList(1, GL::COMPILE)
-        2.times { GL.Begin(GL::TRIANGLES); GL.Vertex2f(0, 0); GL.Vertex2f(1, 0); GL.Vertex2f(0, 1); GL.End }
-        GL.EndList
         GL.SelectBuffer(1000)
-        GL.RenderMode(GL::SELECT)
-        GL.CallList(1)
-        assert_equal 0, GL.GetError
+        [[GL::TRIANGLES] * 2, [GL::LINE_STRIP] * 3, [GL::QUAD_STRIP] * 2, [GL::POLYGON] * 2, [GL::TRIANGLE_STRIP],
+         [GL::LINE_LOOP]].each do |modes|
+          GL.NewList(1, GL::COMPILE)
+          modes.each { |mode| GL.Begin(mode); 4.times { |i| GL.Vertex2d(i, i % 2) }; GL.End }
+          GL.EndList
+          GL.RenderMode(GL::SELECT)
+          GL.CallList(1)
+          GL.RenderMode(GL::RENDER)
+          assert_equal 0, GL.GetError, modes.inspect
+        end
       end
     end
 

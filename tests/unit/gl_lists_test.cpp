@@ -155,6 +155,49 @@ TEST(GlLists, DeletionWhileCompilingSeesTheWholeTree) {
   EXPECT_FALSE(lists.graph.reached_while_compiling(10, 2).has_value()) << "nothing compiles now";
 }
 
+TEST(GlLists, PrimitivesMesaMayRunAsSeveralKinds) {
+  enum : uint32_t { points = 0, lines = 1, line_loop = 2, line_strip = 3, triangles = 4,
+                    triangle_strip = 5, triangle_fan = 6, quads = 7, quad_strip = 8, polygon = 9 };
+  struct Case {
+    std::vector<uint32_t> modes;
+    bool mixed;
+  } cases[] = {
+      {{}, false},
+      {{triangle_strip}, false},
+      {{line_loop}, false},
+      {{triangles, triangles, triangles}, false},
+      {{points, points}, false},
+      {{line_strip, line_strip}, false},
+      {{quads, quads}, false},
+      {{quad_strip, quad_strip}, false},
+      {{polygon, polygon}, false},
+      {{triangles, quads}, true},
+      {{lines, lines, line_strip}, true},
+      {{triangle_strip, triangle_strip}, true},
+      {{triangle_fan, triangle_fan}, true},
+      {{line_loop, line_loop}, true},
+  };
+  for (const Case &c : cases) {
+    Lists lists;
+    lists.graph.start(1);
+    for (uint32_t mode : c.modes) lists.graph.note_primitive(mode);
+    lists.graph.finish();
+    lists.existing.insert(1);
+    EXPECT_EQ(lists.graph.reaches_mixed_primitives(1, lists.exists()), c.mixed) << ::testing::PrintToString(c.modes);
+  }
+  Lists lists;
+  lists.graph.note_primitive(triangles);  // outside compilation: nothing to remember
+  lists.graph.start(1);
+  lists.graph.note_primitive(quads);
+  lists.graph.finish();
+  lists.graph.start(2);  // a new list starts with no first mode
+  lists.graph.note_primitive(triangles);
+  lists.graph.finish();
+  lists.existing.insert({1, 2});
+  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(1, lists.exists()));
+  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(2, lists.exists()));
+}
+
 TEST(GlLists, MixedPrimitivesAreFoundThroughCalls) {
   Lists lists;
   lists.graph.note_mixed_primitives();  // outside compilation: nothing to mark
