@@ -56,13 +56,13 @@ void CallGraph::note_mixed_primitives() {
   if (compiling_) pending_mixed_ = true;
 }
 
-bool CallGraph::reaches_mixed_primitives(ListName target, const Exists &exists) const {
+bool CallGraph::reaches_mixed_primitives(ListName target) const {
   std::unordered_set<ListName> seen;
   std::vector<ListName> todo{target};
   while (!todo.empty()) {
     const ListName list = todo.back();
     todo.pop_back();
-    if (!seen.insert(list).second || !exists(list)) continue;
+    if (!seen.insert(list).second) continue;
     if (mixed_.count(list)) return true;
     if (auto found = calls_.find(list); found != calls_.end())
       todo.insert(todo.end(), found->second.begin(), found->second.end());

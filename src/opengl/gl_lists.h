@@ -67,8 +67,10 @@ class CallGraph {
   void note_primitive(uint32_t mode);
   // The list being compiled draws primitives of several kinds (GLU's quadrics and NURBS do).
   void note_mixed_primitives();
-  // Whether running `target` may run such a list; lists that do not exist run nothing.
-  bool reaches_mixed_primitives(ListName target, const Exists &exists) const;
+  // Whether running `target` may run such a list. Asked without OpenGL, which cannot tell
+  // between Begin and End (where lists run too) whether a list exists: a deleted list counts
+  // as it was until its name is handed out or compiled anew.
+  bool reaches_mixed_primitives(ListName target) const;
 
  private:
   struct Walk;

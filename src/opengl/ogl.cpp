@@ -184,7 +184,7 @@ static VALUE gl_EndList(VALUE) {
 static void refuse_mixed_primitives_in_selection(GLuint list) {
   const GLenum render_mode = gl_render_mode();
   if (render_mode != GL_SELECT && render_mode != GL_FEEDBACK) return;
-  if (g_list_calls.reaches_mixed_primitives(list, list_exists))
+  if (g_list_calls.reaches_mixed_primitives(list))
     rb_raise(rb_eArgError,
              "GL.CallList: list %u draws primitives this OpenGL would run as several kinds in one "
              "draw, which it cannot do in %s mode",

@@ -391,10 +391,15 @@ class GlSafetyTest < Minitest::Test
           GL.CallList(1)  # drawn as usual
           modes.each do |mode, enter|
             enter.call
-            error = assert_raises(ArgumentError, "#{what}, #{mode}") { GL.CallList(1) }
-            assert_equal "GL.CallList: list 1 draws primitives this OpenGL would run as several kinds in one draw, " \
-                         "which it cannot do in #{mode} mode",
-                         error.message
+            # Between Begin and End too, where OpenGL cannot tell whether the list exists.
+            [false, true].each do |in_primitive|
+              GL.Begin(GL::LINE_LOOP) if in_primitive
+              error = assert_raises(ArgumentError, "#{what}, #{mode}, in a primitive: #{in_primitive}") { GL.CallList(1) }
+              GL.End if in_primitive
+              assert_equal "GL.CallList: list 1 draws primitives this OpenGL would run as several kinds in one draw, " \
+                           "which it cannot do in #{mode} mode",
+                           error.message
+            end
             GL.RenderMode(GL::RENDER)
           end
         end

@@ -183,7 +183,7 @@ TEST(GlLists, PrimitivesMesaMayRunAsSeveralKinds) {
     for (uint32_t mode : c.modes) lists.graph.note_primitive(mode);
     lists.graph.finish();
     lists.existing.insert(1);
-    EXPECT_EQ(lists.graph.reaches_mixed_primitives(1, lists.exists()), c.mixed) << ::testing::PrintToString(c.modes);
+    EXPECT_EQ(lists.graph.reaches_mixed_primitives(1), c.mixed) << ::testing::PrintToString(c.modes);
   }
   Lists lists;
   lists.graph.note_primitive(triangles);  // outside compilation: nothing to remember
@@ -194,8 +194,8 @@ TEST(GlLists, PrimitivesMesaMayRunAsSeveralKinds) {
   lists.graph.note_primitive(triangles);
   lists.graph.finish();
   lists.existing.insert({1, 2});
-  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(1, lists.exists()));
-  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(2, lists.exists()));
+  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(1));
+  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(2));
 }
 
 TEST(GlLists, MixedPrimitivesAreFoundThroughCalls) {
@@ -213,15 +213,17 @@ TEST(GlLists, MixedPrimitivesAreFoundThroughCalls) {
     bool mixed;
   } cases[] = {{1, false}, {2, true}, {3, true}, {4, false}, {9, false}};
   for (const Case &c : cases)
-    EXPECT_EQ(lists.graph.reaches_mixed_primitives(c.target, lists.exists()), c.mixed) << c.target;
+    EXPECT_EQ(lists.graph.reaches_mixed_primitives(c.target), c.mixed) << c.target;
 
+  lists.existing.erase(2);  // deleted, or OpenGL cannot tell (between Begin and End)
+  EXPECT_TRUE(lists.graph.reaches_mixed_primitives(3));
   lists.compile(2, {});  // replaced by a list of one kind
-  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(3, lists.exists()));
+  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(3));
   lists.graph.start(5);
   lists.graph.note_mixed_primitives();
   lists.graph.finish();
   lists.existing.insert(5);
   lists.graph.forget(5, 1);  // handed out anew, empty
-  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(5, lists.exists()));
+  EXPECT_FALSE(lists.graph.reaches_mixed_primitives(5));
 }
 
