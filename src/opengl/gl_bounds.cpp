@@ -134,4 +134,20 @@ bool region_edge_overflows(GLint x, GLint y, GLsizei width, GLsizei height) {
   return int64_t{x} + width > INT32_MAX || int64_t{y} + height > INT32_MAX;
 }
 
+namespace {
+GLint known_max_texture_size(GLint max_texture_size) {
+  return max_texture_size > 0 ? max_texture_size : 16384;
+}
+}  // namespace
+
+GLsizei texture_side_for_opengl(GLsizei side, GLint max_texture_size) {
+  const int64_t smallest_refused = int64_t{known_max_texture_size(max_texture_size)} + 3;
+  return side >= smallest_refused ? static_cast<GLsizei>(smallest_refused) : side;
+}
+
+bool mipmap_image_too_large(GLsizei width, GLsizei height, GLint max_texture_size) {
+  const int64_t largest = int64_t{known_max_texture_size(max_texture_size)} * 2;
+  return width > largest || height > largest;
+}
+
 }  // namespace gl_bounds

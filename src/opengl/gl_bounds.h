@@ -68,6 +68,19 @@ struct MapLayout {
 MapLayout map_layout(GLenum target, int dims, int uorder, int ustride, int vorder, int vstride,
                      int max_order);
 
+// Mesa's software renderers size a texture's whole mipmap chain from its largest side before
+// they check the sides against the limit, and note each level in arrays that hold 15 levels
+// (a side of 32768 or more writes past them, on the stack). A side larger than any texture
+// OpenGL accepts (its MAX_TEXTURE_SIZE plus two border texels) is therefore handed over as the
+// smallest side it refuses, which it refuses just the same (INVALID_VALUE, or an empty proxy
+// image). A max_texture_size of 0 or less means OpenGL could not be asked; 16384 is assumed.
+GLsizei texture_side_for_opengl(GLsizei side, GLint max_texture_size);
+
+// GLU tries an image's mipmap chain in proxy images from about half its sides, rounded to a
+// power of two, until one fits: safe for the same arrays only while no side exceeds twice
+// MAX_TEXTURE_SIZE (same convention for 0). Build2DMipmaps refuses larger images.
+bool mipmap_image_too_large(GLsizei width, GLsizei height, GLint max_texture_size);
+
 // Most texture or display-list names made in one call. OpenGL makes an object for every name it
 // hands out; billions of them take minutes and more memory than the machine has.
 constexpr int kMostNamesAtOnce = 1 << 24;

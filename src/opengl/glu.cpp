@@ -1,6 +1,7 @@
 // The GLU module: NURBS renderers, tessellators and quadrics as script objects, the
 // tessellator's output delivered to script procedures, and the object-free GLU functions.
 #include "rbogl.h"
+#include "gl_bounds.h"
 
 #include <cmath>
 #include <tuple>
@@ -625,6 +626,9 @@ static VALUE glu_Build2DMipmaps(VALUE, VALUE target, VALUE components, VALUE wid
   GLint answered = -1;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &answered);
   if (answered < 0 || gl_list_primitive_executing()) return INT2NUM(GLU_INVALID_OPERATION);
+  GLint max_texture_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
+  if (gl_bounds::mipmap_image_too_large(w, h, max_texture_size)) return INT2NUM(GLU_INVALID_VALUE);
   static const GLenum kUnpack[4] = {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH,
                                     GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
   const GLint kTight[4] = {1, 0, 0, 0};

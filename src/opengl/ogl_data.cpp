@@ -521,15 +521,19 @@ VALUE gl_TexImage2D(VALUE, VALUE target, VALUE level, VALUE components, VALUE wi
   const GLenum format = num2glenum(format_value), type = num2glenum(type_value);
   if (!NIL_P(pixels) && !RB_TYPE_P(pixels, T_STRING)) raise_type_mismatch(pixels);
   if (!pixel_format_supported(format, type)) return Qnil;
+  GLint max_texture_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size);
+  const GLsizei width_for_opengl = gl_bounds::texture_side_for_opengl(width, max_texture_size);
+  const GLsizei height_for_opengl = gl_bounds::texture_side_for_opengl(height, max_texture_size);
   if (NIL_P(pixels)) {
-    glTexImage2D(target_enum, level_int, components_int, width, height, border_int, format, type,
-                 nullptr);
+    glTexImage2D(target_enum, level_int, components_int, width_for_opengl, height_for_opengl,
+                 border_int, format, type, nullptr);
     return Qnil;
   }
   check_pixel_string(pixels, pixel_image_bytes(width, height, format, type));
   TightRowsGuard tight(false, false);
-  glTexImage2D(target_enum, level_int, components_int, width, height, border_int, format, type,
-               RSTRING_PTR(pixels));
+  glTexImage2D(target_enum, level_int, components_int, width_for_opengl, height_for_opengl,
+               border_int, format, type, RSTRING_PTR(pixels));
   return Qnil;
 }
 

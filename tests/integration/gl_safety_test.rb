@@ -431,6 +431,33 @@ class GlSafetyTest < Minitest::Test
       end
     end
 
+    # Mesa sized the mipmap chain of a texture side far beyond its limit before refusing it,
+    # writing past arrays on its stack ("stack smashing detected"), through GL.TexImage2D and
+    # through the proxy images GLU.Build2DMipmaps tries.
+    class HugeTextureSidesTest < Minitest::Test
+      def test_sides_beyond_the_limit_are_refused_as_before
+        [[2**25, 1, nil], [1, 2**25, nil], [2**31 - 1, 2**31 - 1, nil], [2**25, 1, "\0" * 2**25]].each do |w, h, data|
+          GL.TexImage2D(GL::TEXTURE_2D, 0, 1, w, h, 0, GL::ALPHA, GL::UNSIGNED_BYTE, data)
+          assert_equal GL::INVALID_VALUE, GL.GetError, [w, h].inspect
+          GL.TexImage2D(GL::PROXY_TEXTURE_2D, 0, 1, w, h, 0, GL::ALPHA, GL::UNSIGNED_BYTE, nil)
+          assert_equal 0, GL.GetError, "proxy #{w}x#{h}"
+        end
+        GL.TexImage2D(GL::TEXTURE_2D, 0, GL::RGBA, 64, 64, 0, GL::RGBA, GL::UNSIGNED_BYTE, nil)
+        assert_equal 0, GL.GetError
+      end
+
+      def test_mipmaps_of_images_beyond_twice_the_limit_are_refused
+        wide = 2 * GL.GetDoublev(GL::MAX_TEXTURE_SIZE).to_i + 1
+        [[2**26, 1], [1, 2**26], [wide, 1]].each do |w, h|
+          assert_equal GLU::INVALID_VALUE,
+                       GLU.Build2DMipmaps(GL::TEXTURE_2D, 1, w, h, GL::ALPHA, GL::UNSIGNED_BYTE, "\0" * (w * h)),
+                       [w, h].inspect
+        end
+        assert_equal 0, GLU.Build2DMipmaps(GL::TEXTURE_2D, 1, wide - 1, 1, GL::ALPHA, GL::UNSIGNED_BYTE, "\0" * (wide - 1))
+        assert_equal 0, GL.GetError
+      end
+    end
+
     class SizeMessagesTest < Minitest::Test
       def test_sizes_beyond_what_a_string_or_the_machine_holds
         {

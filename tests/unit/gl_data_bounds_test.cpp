@@ -128,3 +128,31 @@ TEST(GlDataBounds, RegionEdgeOverflow) {
   for (const Case &c : cases)
     EXPECT_EQ(region_edge_overflows(c.x, c.y, c.width, c.height), c.overflows) << c.x << "," << c.y;
 }
+
+TEST(GlDataBounds, TextureSidesBeyondOpenGL) {
+  struct Case {
+    GLsizei side;
+    GLint max_texture_size;
+    GLsizei handed_over;
+  } cases[] = {
+      {64, 16384, 64},          {16386, 16384, 16386},     {16387, 16384, 16387},
+      {1 << 25, 16384, 16387},  {INT32_MAX, 16384, 16387}, {-5, 16384, -5},
+      {32768, 32768, 32768},    {16386, 0, 16386},         {1 << 20, -1, 16387},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(texture_side_for_opengl(c.side, c.max_texture_size), c.handed_over)
+        << c.side << " with a limit of " << c.max_texture_size;
+
+  struct MipmapCase {
+    GLsizei width, height;
+    GLint max_texture_size;
+    bool too_large;
+  } mipmap_cases[] = {
+      {32768, 32768, 16384, false}, {32769, 1, 16384, true}, {1, 32769, 16384, true},
+      {1 << 26, 1, 16384, true},    {65536, 1, 32768, false}, {32769, 1, 0, true},
+      {-1, 0, 16384, false},
+  };
+  for (const MipmapCase &c : mipmap_cases)
+    EXPECT_EQ(mipmap_image_too_large(c.width, c.height, c.max_texture_size), c.too_large)
+        << c.width << "x" << c.height << " with a limit of " << c.max_texture_size;
+}
