@@ -281,8 +281,11 @@ void retain_array_string(VALUE data) {
 }
 
 // A stride argument, refused beyond what OpenGL reports back faithfully (see kMaxArrayStride).
+// A negative one is refused too: Mesa reports INVALID_VALUE for it in the pointer functions,
+// yet keeps it, and then reads elements that far before the String.
 GLsizei array_stride_arg(VALUE stride) {
   const GLsizei st = num2glint(stride);
+  if (st < 0) rb_raise(rb_eArgError, "negative stride:%d", st);
   if (st > gl_bounds::kMaxArrayStride)
     rb_raise(rb_eArgError, "stride too large:%d (at most %d)", st, gl_bounds::kMaxArrayStride);
   return st;

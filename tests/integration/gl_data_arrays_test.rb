@@ -219,25 +219,35 @@ class GlDataArraysTest < Minitest::Test
       end
 
       # OpenGL answers stride queries with 16 bits but draws with the whole stride: larger
-      # strides are refused before OpenGL gets them, and the arrays stay as they were.
+      # strides are refused before OpenGL gets them, and the arrays stay as they were. Mesa
+      # keeps a negative stride although it reports INVALID_VALUE, and read before the String.
       def test_strides_opengl_would_misreport_are_refused
         data = ("\0" * 152).b
+        too_large = /\Astride too large:\d+ \(at most 32767\)\z/
+        negative = /\Anegative stride:-\d+\z/
         calls = {
-          'VertexPointer' => -> { GL.VertexPointer(3, GL::FLOAT, 65_548, data) },
-          'NormalPointer' => -> { GL.NormalPointer(GL::FLOAT, 32_768, data) },
-          'ColorPointer' => -> { GL.ColorPointer(4, GL::UNSIGNED_BYTE, 2**28, data) },
-          'IndexPointer' => -> { GL.IndexPointer(GL::SHORT, 65_536, data) },
-          'TexCoordPointer' => -> { GL.TexCoordPointer(2, GL::FLOAT, 2**31 - 1, data) },
-          'EdgeFlagPointer' => -> { GL.EdgeFlagPointer(40_000, data) },
-          'InterleavedArrays' => -> { GL.InterleavedArrays(GL::C4F_N3F_V3F, 2**28, data) },
+          'VertexPointer' => [too_large, -> { GL.VertexPointer(3, GL::FLOAT, 65_548, data) }],
+          'NormalPointer' => [too_large, -> { GL.NormalPointer(GL::FLOAT, 32_768, data) }],
+          'ColorPointer' => [too_large, -> { GL.ColorPointer(4, GL::UNSIGNED_BYTE, 2**28, data) }],
+          'IndexPointer' => [too_large, -> { GL.IndexPointer(GL::SHORT, 65_536, data) }],
+          'TexCoordPointer' => [too_large, -> { GL.TexCoordPointer(2, GL::FLOAT, 2**31 - 1, data) }],
+          'EdgeFlagPointer' => [too_large, -> { GL.EdgeFlagPointer(40_000, data) }],
+          'InterleavedArrays' => [too_large, -> { GL.InterleavedArrays(GL::C4F_N3F_V3F, 2**28, data) }],
+          'VertexPointer, negative' => [negative, -> { GL.VertexPointer(3, GL::FLOAT, -2**31, data) }],
+          'NormalPointer, negative' => [negative, -> { GL.NormalPointer(GL::FLOAT, -12, data) }],
+          'ColorPointer, negative' => [negative, -> { GL.ColorPointer(4, GL::UNSIGNED_BYTE, -4, data) }],
+          'IndexPointer, negative' => [negative, -> { GL.IndexPointer(GL::SHORT, -2, data) }],
+          'TexCoordPointer, negative' => [negative, -> { GL.TexCoordPointer(2, GL::FLOAT, -65_536, data) }],
+          'EdgeFlagPointer, negative' => [negative, -> { GL.EdgeFlagPointer(-1, data) }],
+          'InterleavedArrays, negative' => [negative, -> { GL.InterleavedArrays(GL::C4F_N3F_V3F, -40, data) }],
         }
-        calls.each do |name, call|
+        calls.each do |name, (message, call)|
           Scene.reset_arrays
           Scene.clear
           GL.VertexPointer(2, GL::FLOAT, 0, [0, 0, 40, 0, 0, 40].pack('f*'))
           GL.EnableClientState(GL::VERTEX_ARRAY)
           error = assert_raises(ArgumentError, name) { call.call }
-          assert_match(/\Astride too large:\d+ \(at most 32767\)\z/, error.message, name)
+          assert_match(message, error.message, name)
           %i[NORMAL_ARRAY COLOR_ARRAY INDEX_ARRAY TEXTURE_COORD_ARRAY EDGE_FLAG_ARRAY].each do |cap|
             assert_equal 0, GL.IsEnabled(GL.const_get(cap)), "#{name} #{cap}"
           end
