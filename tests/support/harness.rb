@@ -43,6 +43,10 @@ module Harness
   end
 
   SANITIZER_REPORT = /ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|WARNING: ThreadSanitizer/
+  # LeakSanitizer's own thread that stops the others to scan them sometimes crashes on a busy
+  # machine (it then checked nothing and the process ends with status 1).
+  LEAK_CHECK_NOT_DONE = /Tracer caught signal \d+.*\n.*LeakSanitizer has encountered a fatal error/
+  LEAK_CHECK_TRIES = 3
 
   module_function
 
@@ -67,7 +71,16 @@ module Harness
 
   # Runs nimbrel in +dir+ and waits for it. A block, if given, gets the process id while the
   # engine runs (to drive it with xdotool or signals).
-  def run_in(dir, args: [], env: {}, timeout: 60, stdin: nil)
+  def run_in(dir, **options, &block)
+    LEAK_CHECK_TRIES.times do |try|
+      result = run_once(dir, **options, &block)
+      return result unless result.stderr =~ LEAK_CHECK_NOT_DONE && try < LEAK_CHECK_TRIES - 1
+      warn "LeakSanitizer's tracer crashed in #{dir}; running the game again"
+      sleep 3 * (try + 1)  # the crashes come in bursts while the machine is busy
+    end
+  end
+
+  def run_once(dir, args: [], env: {}, timeout: 60, stdin: nil)
     out_r, out_w = IO.pipe
     err_r, err_w = IO.pipe
     pid = Process.spawn(engine_env(env), BIN, *args, chdir: dir, out: out_w, err: err_w,
