@@ -13,7 +13,9 @@ bool in_range(ListName name, ListName first, int64_t range) {
 
 // GL_LINE_LOOP, GL_TRIANGLE_STRIP and GL_TRIANGLE_FAN: the modes Mesa rewrites for some
 // primitives of a list and not for others.
-bool mode_rewritten_per_primitive(uint32_t mode) { return mode == 0x0002 || mode == 0x0005 || mode == 0x0006; }
+bool mode_rewritten_per_primitive(uint32_t mode) {
+  return mode == 0x0002 || mode == 0x0005 || mode == 0x0006;
+}
 
 }  // namespace
 

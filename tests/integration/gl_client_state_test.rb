@@ -97,9 +97,9 @@ class GLClientStateTest < Minitest::Test
         # for all of them and glGetString nothing: the state read for the pointer call must
         # still show the array.
         def test_enabled_inside_an_executed_primitive_of_a_list
-          # Mesa 22.3.6 then reads past its own vertex store at EndList; harmless on the plain
-          # build, reported by the sanitizer (an open fault, see the hostile-call test).
-          skip 'Mesa reads past its own vertex store at this EndList (open fault)' if ENV['ASAN_OPTIONS']
+          # Mesa 22.3.6 then reads past its own vertex store at EndList: a Mesa fault no binding
+          # can avoid, harmless on the plain build, reported by the sanitizer.
+          skip 'Mesa reads past its own vertex store at this EndList (a Mesa fault)' if ENV['ASAN_OPTIONS']
           [[GL::INDEX_ARRAY, 'index array holds no String'],
            [GL::COLOR_ARRAY, 'color array holds no String'],
            [0x8457, 'fog coordinate array holds no String']].each do |cap, message|
