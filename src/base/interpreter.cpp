@@ -1,6 +1,9 @@
 #include "interpreter.h"
 
 #include <string>
+#include <vector>
+
+#include "shipped_layout.h"
 
 #include <ruby.h>
 
@@ -18,12 +21,17 @@ static void unpoison_stack_before_raise(rb_event_flag_t, VALUE, VALUE, ID, VALUE
 void nb_start_interpreter(int *argc, char ***argv, const char *program_name) {
   ruby_sysinit(argc, argv);
   ruby_init();
-  // An empty "-e" script: ruby_options loads the built-ins and sets the load path, and its
-  // result (the script) is never run.
-  std::string program = program_name;
-  static char eval_flag[] = "-e", empty_script[] = "";
-  char *options[] = {program.data(), eval_flag, empty_script};
-  ruby_options(3, options);
+  // ruby_options loads the built-ins and sets the load path; its script ("-e" "") never runs.
+  nb_shipped::InterpreterStart start =
+      nb_shipped::plan_interpreter_start(nb_shipped::executable_dir(), program_name);
+  std::vector<char *> options;
+  for (std::string &word : start.options) options.push_back(word.data());
+  ruby_options(static_cast<int>(options.size()), options.data());
+  if (start.shipped) {
+    VALUE load_path = rb_ary_new();
+    for (const std::string &dir : start.load_path) rb_ary_push(load_path, rb_str_new_cstr(dir.c_str()));
+    rb_ary_replace(rb_gv_get("$:"), load_path);
+  }
 #if defined(__SANITIZE_ADDRESS__)
   rb_add_event_hook(unpoison_stack_before_raise, RUBY_EVENT_RAISE, Qnil);
 #endif
