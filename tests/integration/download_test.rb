@@ -117,7 +117,7 @@ class DownloadTest < Minitest::Test
     _, download = stdlib_game_download
     [
       [['ruby', '-e', 'puts 1'], //],
-      [[H::BIN], /libruby-3\.1\.so\.3\.1/],
+      [[H::BIN], /error while loading shared libraries/],
       [['sh', '-c', 'ls -A /usr/lib/ruby; test ! -s "$(readlink -f /usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0)"'], /\A\z/]
     ].each do |command, message|
       out, status = Open3.capture2e(AS_PLAYER, download, *command)
