@@ -5,6 +5,7 @@
 
 #include "base/NB.h"
 #include "base/interpreter.h"
+#include "kit/kit.h"
 #include "opengl/rbogl.h"
 #include "openal/rboal.h"
 
@@ -13,7 +14,7 @@ extern "C" int SDL_main(int argc, char **argv) {
   // through so that a pipe sees them in the order they were made.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   RUBY_INIT_STACK;
-  nb_start_interpreter(&argc, &argv, "Nimbrel");
+  nb_start_interpreter(&argc, &argv, "Nimbrel", nb_jit_wanted_here());
   ruby_script("Nimbrel");
   rb_eval_string("STDOUT.sync = true");
 
@@ -25,6 +26,8 @@ extern "C" int SDL_main(int argc, char **argv) {
   Init_opengl();
   Init_openal();
   Init_myAdditions();
+  // Native help for the kit, after the engine's own modules.
+  Init_kit();
 
   int state = 0;
   rb_protect(Start_Nimbrel, Qnil, &state);

@@ -51,17 +51,8 @@ module Nimbrel
     # left, [0.5, 0.5] the centre) at (x, y), turned by +angle+ degrees counter-clockwise,
     # scaled by +scale+ (or +scale_x+ and +scale_y+) and tinted by +color+.
     def draw(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, origin: nil)
-      ox, oy = origin || ORIGIN
-      corners = []
-      Nimbrel.push_quad(corners, x, y, @width * (scale_x || scale), @height * (scale_y || scale), angle, ox, oy)
-      @texture.use
-      Graphics.set_color(color ? Color.pack(color, @texture.premultiplied) : 0xFFFFFFFF)
-      GL.Begin(GL::QUADS)
-      4.times do |i|
-        GL.TexCoord2f(@coords[2 * i], @coords[2 * i + 1])
-        GL.Vertex2f(corners[2 * i], corners[2 * i + 1])
-      end
-      GL.End
+      NimbrelKit.draw_quad(@texture.id, @texture.premultiplied, @packed_coords, x, y, @width * (scale_x || scale),
+                           @height * (scale_y || scale), angle, origin, color)
       self
     end
   end
@@ -176,8 +167,11 @@ module Nimbrel
 
     # Draws the texture, or the part +source+ names (see region_for), with the options of
     # Region#draw.
-    def draw(x, y, source: nil, **options)
-      region_for(source).draw(x, y, **options)
+    def draw(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, source: nil, origin: nil)
+      region = source ? region_for(source) : @full
+      NimbrelKit.draw_quad(id, @premultiplied, region.packed_coords, x, y, region.width * (scale_x || scale),
+                           region.height * (scale_y || scale), angle, origin, color)
+      self
     end
 
     # Binds the texture for drawing with the blend function its alpha calls for.

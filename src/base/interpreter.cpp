@@ -1,6 +1,11 @@
 #include "interpreter.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <ruby.h>
 
@@ -15,15 +20,36 @@ static void unpoison_stack_before_raise(rb_event_flag_t, VALUE, VALUE, ID, VALUE
 }
 #endif
 
-void nb_start_interpreter(int *argc, char ***argv, const char *program_name) {
+bool nb_jit_wanted(const char *environment, bool game_opts_out) {
+  if (!environment || !*environment) return !game_opts_out;
+  for (const char *off : {"0", "off", "no", "false"})
+    if (std::strcmp(environment, off) == 0) return false;
+  return true;
+}
+
+bool nb_jit_wanted_here() {
+  struct stat info;
+  return nb_jit_wanted(std::getenv("NIMBREL_YJIT"), stat("no-yjit", &info) == 0);
+}
+
+void nb_start_interpreter(int *argc, char ***argv, const char *program_name, bool jit) {
   ruby_sysinit(argc, argv);
   ruby_init();
   // An empty "-e" script: ruby_options loads the built-ins and sets the load path, and its
   // result (the script) is never run.
   std::string program = program_name;
-  static char eval_flag[] = "-e", empty_script[] = "";
-  char *options[] = {program.data(), eval_flag, empty_script};
-  ruby_options(3, options);
+  static char jit_flag[] = "--yjit", eval_flag[] = "-e", empty_script[] = "";
+  std::vector<char *> options = {program.data()};
+#if defined(__x86_64__) && !defined(_WIN32)
+  // The only platforms Ruby 3.1 builds YJIT for.
+  if (jit) options.push_back(jit_flag);
+#else
+  (void)jit;
+  (void)jit_flag;
+#endif
+  options.push_back(eval_flag);
+  options.push_back(empty_script);
+  ruby_options(static_cast<int>(options.size()), options.data());
 #if defined(__SANITIZE_ADDRESS__)
   rb_add_event_hook(unpoison_stack_before_raise, RUBY_EVENT_RAISE, Qnil);
 #endif
