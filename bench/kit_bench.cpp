@@ -8,8 +8,9 @@
 //                    and moving plus adding without drawing
 //   scene            200 turning sprites, 5,000 fading particles and a line of text
 // Usage: kit_bench ROUNDS COUNT... [scene]; prints one line per measurement: "name_count" and
-// the milliseconds per frame of each round (process CPU milliseconds for the scene, whose
-// drawing takes other threads too). kit_bench.rb turns them into figures.
+// the process's CPU milliseconds per frame of each round (all threads: the software
+// renderer draws on threads of its own), then the JIT's code size and the peak memory.
+// kit_bench.rb turns them into figures.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +32,11 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480, kSize = 8;
 
+// The process's CPU time, all threads: on a shared machine wall time also counts the other
+// processes' turns.
 double now() {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
@@ -174,9 +177,9 @@ const char kScript[] = R"(
   def kit_frame_ms(name, n, frames)
     sprites = $sprites.first(n)
     frame = FRAMES.fetch(name)
-    start = Process.clock_gettime(Process::CLOCK_MONOTONIC)
+    start = Process.clock_gettime(Process::CLOCK_PROCESS_CPUTIME_ID)
     frames.times { frame.call(sprites, $batch, $texture) }
-    (Process.clock_gettime(Process::CLOCK_MONOTONIC) - start) * 1000 / frames
+    (Process.clock_gettime(Process::CLOCK_PROCESS_CPUTIME_ID) - start) * 1000 / frames
   end
 
   # A game's frame: 200 turning ships, 5,000 fading particles, a line of text.
@@ -279,7 +282,7 @@ int main(int argc, char **argv) {
       ms["c" + suffix].push_back(c_frame_ms(n, texture, false));
       ms["c_tinted" + suffix].push_back(c_frame_ms(n, texture, true));
       for (const char *name : kit_frames) {
-        std::snprintf(code, sizeof code, "kit_frame_ms('%s', %d, %d)", name, n, frames_for(n));
+        snprintf(code, sizeof code, "kit_frame_ms('%s', %d, %d)", name, n, frames_for(n));
         ms[name + suffix].push_back(script_ms(code));
       }
     }
@@ -289,6 +292,16 @@ int main(int argc, char **argv) {
     std::printf("%s", name.c_str());
     for (double value : values) std::printf(" %.3f", value);
     std::printf("\n");
+  }
+  // The JIT's machine code so far, and the process's peak memory (run with and without the JIT).
+  script_ms("stats = defined?(RubyVM::YJIT) && RubyVM::YJIT.enabled? && RubyVM::YJIT.runtime_stats; "
+            "printf(\"jit_code_kb %.1f\\n\", stats ? (stats[:inline_code_size] + stats[:outlined_code_size]) / 1024.0 : 0); 0.0");
+  if (FILE *status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    long kilobytes = 0;
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "VmHWM: %ld", &kilobytes) == 1) std::printf("peak_rss_mb %.1f\n", kilobytes / 1024.0);
+    std::fclose(status);
   }
   std::fflush(stdout);
   ruby_cleanup(0);

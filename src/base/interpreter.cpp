@@ -38,14 +38,21 @@ void nb_start_interpreter(int *argc, char ***argv, const char *program_name, boo
   // An empty "-e" script: ruby_options loads the built-ins and sets the load path, and its
   // result (the script) is never run.
   std::string program = program_name;
-  static char jit_flag[] = "--yjit", eval_flag[] = "-e", empty_script[] = "";
+  static char jit_flag[] = "--yjit", jit_memory[] = "--yjit-exec-mem-size=16", eval_flag[] = "-e",
+              empty_script[] = "";
   std::vector<char *> options = {program.data()};
 #if defined(__x86_64__) && !defined(_WIN32)
-  // The only platforms Ruby 3.1 builds YJIT for.
-  if (jit) options.push_back(jit_flag);
+  // The only platforms Ruby 3.1 builds YJIT for. It fills its whole code area at start, which
+  // by default is 256 MB of resident memory; a game's busy code takes well under 1 MB (the
+  // kit's bunnymark about 0.25), and once the area is full the rest stays interpreted.
+  if (jit) {
+    options.push_back(jit_flag);
+    options.push_back(jit_memory);
+  }
 #else
   (void)jit;
   (void)jit_flag;
+  (void)jit_memory;
 #endif
   options.push_back(eval_flag);
   options.push_back(empty_script);
