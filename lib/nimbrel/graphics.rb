@@ -6,7 +6,7 @@ module Nimbrel
     # A filled rectangle with its point +origin+ (fractions of its size) at (x, y), turned by
     # +angle+ degrees counter-clockwise about that point.
     def rect(x, y, width, height, color: Color::WHITE, angle: 0, origin: nil)
-      NimbrelKit.draw_quad(nil, true, nil, x, y, width, height, angle, origin, color)
+      NimbrelKit.draw_rect(x, y, width, height, angle, origin, color)
       nil
     end
 

@@ -15,7 +15,7 @@ module Nimbrel
     def initialize(texture)
       raise TypeError, "a SpriteBatch draws a Texture, not #{texture.class}" unless texture.is_a?(Texture)
       @texture = texture
-      @full = texture.full
+      @full_part = texture.full.part
       @quads = NimbrelKit::Quads.new(texture.premultiplied)
     end
 
@@ -23,9 +23,12 @@ module Nimbrel
     # batch's texture or [x, y, width, height] (the whole texture when nil). A refused sprite
     # (one that raises) adds nothing.
     def add(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, source: nil, origin: nil)
-      region = source ? @texture.region_for(source) : @full
-      @quads.add(x, y, region.width * (scale_x || scale), region.height * (scale_y || scale), angle, origin,
-                 region.packed_coords, color)
+      part = source ? @texture.region_for(source).part : @full_part
+      if angle == 0 && scale == 1 && !scale_x && !scale_y && !origin
+        @quads.add(x, y, part, color)
+      else
+        @quads.add_placed(x, y, part, color, scale_x || scale, scale_y || scale, angle, origin)
+      end
       self
     end
 

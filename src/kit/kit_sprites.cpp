@@ -1,5 +1,16 @@
-// NimbrelKit.draw_quad and NimbrelKit::Quads: the script side of
-// sprite_quads, which lib/nimbrel draws its textures, regions, batches and shapes through.
+// The script side of sprite_quads, which lib/nimbrel draws its textures, regions, batches and
+// shapes through:
+//   NimbrelKit::TexturePart.new(width, height, coords, premultiplied)  a region's size and its
+//       eight texture coordinates (packed "f8"), made once per Region
+//   NimbrelKit.draw_part(texture, part, x, y)  and
+//   NimbrelKit.draw_placed(texture, part, x, y, scale_x, scale_y, angle, origin, color)
+//       one quad drawn at once (Region#draw, Texture#draw)
+//   NimbrelKit.draw_rect(x, y, width, height, angle, origin, color)  an untextured one
+//   NimbrelKit::Quads.new(premultiplied), #add(x, y, part, color),
+//       #add_placed(x, y, part, color, scale_x, scale_y, angle, origin), #clear, #size,
+//       #draw(texture)  a SpriteBatch's quads
+// The calls of the common cases (a sprite neither scaled nor turned) take four arguments: the
+// JIT calls native functions of that few arguments directly, and more through the interpreter.
 #include <new>
 
 #include "kit.h"
@@ -8,7 +19,7 @@
 
 namespace {
 
-VALUE quads_class = Qnil;
+VALUE part_class = Qnil, quads_class = Qnil;
 
 [[noreturn]] void raise_not_a_color(VALUE color) {
   rb_raise(rb_eArgError, "a colour is [r, g, b] or [r, g, b, a] with numbers from 0 to 1, not %" PRIsVALUE,
@@ -43,38 +54,100 @@ void origin_arg(VALUE origin, double *ox, double *oy) {
   *oy = num2gldouble(rb_ary_entry(origin, 1));
 }
 
-// Eight texture coordinates packed as Floats ("f8"), as Region#packed_coords holds them.
-void coords_arg(VALUE coords, float out[8]) {
-  Check_Type(coords, T_STRING);
-  if (RSTRING_LEN(coords) < 8 * static_cast<long>(sizeof(float)))
-    rb_raise(rb_eArgError, "texture coordinates are 8 packed Floats, not %ld bytes", RSTRING_LEN(coords));
-  std::memcpy(out, RSTRING_PTR(coords), 8 * sizeof(float));
+// A texture's OpenGL name; nil (no texture) is 0.
+GLuint texture_arg(VALUE texture) { return NIL_P(texture) ? 0 : num2gluint(texture); }
+
+// ---------------------------------------------------------------------------------------------
+// NimbrelKit::TexturePart
+
+struct TexturePart {
+  double width = 0, height = 0;
+  float coords[8] = {};
+  bool premultiplied = false;
+};
+
+void part_free(void *data) { delete static_cast<TexturePart *>(data); }
+size_t part_size(const void *) { return sizeof(TexturePart); }
+
+const rb_data_type_t part_type = {
+    "NimbrelKit::TexturePart", {nullptr, part_free, part_size, nullptr, {nullptr}}, nullptr, nullptr,
+    RUBY_TYPED_FREE_IMMEDIATELY};
+
+VALUE part_alloc(VALUE klass) { return TypedData_Wrap_Struct(klass, &part_type, new TexturePart); }
+
+const TexturePart &part_of(VALUE part) {
+  return *static_cast<TexturePart *>(rb_check_typeddata(part, &part_type));
 }
 
-kit::QuadPlace place_arg(VALUE x, VALUE y, VALUE w, VALUE h, VALUE angle, VALUE origin) {
+// TexturePart.new(width, height, coords, premultiplied): coords are eight Floats packed "f8".
+VALUE part_initialize(VALUE self, VALUE width, VALUE height, VALUE coords, VALUE premultiplied) {
+  TexturePart &part = *static_cast<TexturePart *>(rb_check_typeddata(self, &part_type));
+  const double w = num2gldouble(width), h = num2gldouble(height);
+  Check_Type(coords, T_STRING);
+  if (RSTRING_LEN(coords) != sizeof part.coords)
+    rb_raise(rb_eArgError, "texture coordinates are 8 packed Floats, not %ld bytes", RSTRING_LEN(coords));
+  std::memcpy(part.coords, RSTRING_PTR(coords), sizeof part.coords);
+  part.width = w;
+  part.height = h;
+  part.premultiplied = RTEST(premultiplied);
+  return self;
+}
+
+// Where a part lands: scaled by scale_x, scale_y, its origin at (x, y), turned by angle.
+kit::QuadPlace placed(const TexturePart &part, VALUE x, VALUE y, VALUE scale_x, VALUE scale_y, VALUE angle,
+                      VALUE origin) {
   kit::QuadPlace place;
   place.x = num2gldouble(x);
   place.y = num2gldouble(y);
-  place.w = num2gldouble(w);
-  place.h = num2gldouble(h);
+  place.w = part.width * num2gldouble(scale_x);
+  place.h = part.height * num2gldouble(scale_y);
   place.angle_degrees = num2gldouble(angle);
   origin_arg(origin, &place.ox, &place.oy);
   return place;
 }
 
-// NimbrelKit.draw_quad(texture, premultiplied, coords, x, y, w, h, angle, origin, color):
-// one quad drawn at once; texture nil draws it untextured (coords are then not read).
-VALUE kit_draw_quad(VALUE, VALUE texture, VALUE premultiplied, VALUE coords, VALUE x, VALUE y, VALUE w,
-                    VALUE h, VALUE angle, VALUE origin, VALUE color) {
-  const GLuint name = NIL_P(texture) ? 0 : num2gluint(texture);
-  float uv[8] = {};
-  if (name) coords_arg(coords, uv);
-  const kit::QuadPlace place = place_arg(x, y, w, h, angle, origin);
-  const bool premult = RTEST(premultiplied) || !name;  // untextured colours blend premultiplied
-  const uint32_t packed = color_arg(color, premult);
+// ---------------------------------------------------------------------------------------------
+// Quads drawn at once
+
+VALUE kit_draw_part(VALUE, VALUE texture, VALUE part_value, VALUE x, VALUE y) {
+  const GLuint name = texture_arg(texture);
+  const TexturePart &part = part_of(part_value);
+  kit::QuadPlace place;
+  place.x = num2gldouble(x);
+  place.y = num2gldouble(y);
+  place.w = part.width;
+  place.h = part.height;
   float corners[8];
   kit::quad_corners(place, corners);
-  kit::draw_quad(name, premult, uv, corners, packed);
+  kit::draw_quad(name, part.premultiplied, part.coords, corners, kit::kWhite);
+  return Qnil;
+}
+
+VALUE kit_draw_placed(VALUE, VALUE texture, VALUE part_value, VALUE x, VALUE y, VALUE scale_x, VALUE scale_y,
+                      VALUE angle, VALUE origin, VALUE color) {
+  const GLuint name = texture_arg(texture);
+  const TexturePart &part = part_of(part_value);
+  const kit::QuadPlace place = placed(part, x, y, scale_x, scale_y, angle, origin);
+  const uint32_t packed = color_arg(color, part.premultiplied);
+  float corners[8];
+  kit::quad_corners(place, corners);
+  kit::draw_quad(name, part.premultiplied, part.coords, corners, packed);
+  return Qnil;
+}
+
+// Untextured, blended as premultiplied colours (the colour is premultiplied here).
+VALUE kit_draw_rect(VALUE, VALUE x, VALUE y, VALUE width, VALUE height, VALUE angle, VALUE origin, VALUE color) {
+  kit::QuadPlace place;
+  place.x = num2gldouble(x);
+  place.y = num2gldouble(y);
+  place.w = num2gldouble(width);
+  place.h = num2gldouble(height);
+  place.angle_degrees = num2gldouble(angle);
+  origin_arg(origin, &place.ox, &place.oy);
+  const uint32_t packed = color_arg(color, true);
+  float corners[8];
+  kit::quad_corners(place, corners);
+  kit::draw_quad(0, true, nullptr, corners, packed);
   return Qnil;
 }
 
@@ -95,11 +168,10 @@ size_t quads_size(const void *data) {
 }
 
 const rb_data_type_t quads_type = {
-    "NimbrelKit::Quads", {nullptr, quads_free, quads_size, nullptr, {nullptr}}, nullptr, nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
+    "NimbrelKit::Quads", {nullptr, quads_free, quads_size, nullptr, {nullptr}}, nullptr, nullptr,
+    RUBY_TYPED_FREE_IMMEDIATELY};
 
-VALUE quads_alloc(VALUE klass) {
-  return TypedData_Wrap_Struct(klass, &quads_type, new Quads);
-}
+VALUE quads_alloc(VALUE klass) { return TypedData_Wrap_Struct(klass, &quads_type, new Quads); }
 
 Quads &quads_of(VALUE self) { return *static_cast<Quads *>(rb_check_typeddata(self, &quads_type)); }
 
@@ -109,27 +181,35 @@ VALUE quads_initialize(VALUE self, VALUE premultiplied) {
   return self;
 }
 
-// quads.add(x, y, w, h, angle, origin, coords, color): everything is converted before the quad
-// is stored, so a refused one adds nothing.
-VALUE quads_add(VALUE self, VALUE x, VALUE y, VALUE w, VALUE h, VALUE angle, VALUE origin, VALUE coords,
-                VALUE color) {
-  Quads &quads = quads_of(self);
-  float uv[8];
-  coords_arg(coords, uv);
-  const kit::QuadPlace place = place_arg(x, y, w, h, angle, origin);
-  const uint32_t packed = color_arg(color, quads.premultiplied);
+// Stores one quad; everything was converted before, so a refused quad added nothing.
+template <typename Add>
+VALUE store(VALUE self, Add add) {
   bool added = false, out_of_memory = false;
   try {
-    added = place.angle_degrees == 0 && place.ox == 0 && place.oy == 0
-                ? quads.batch.add_upright(place.x, place.y, place.w, place.h, uv, packed)
-                : quads.batch.add(place, uv, packed);
+    added = add();
   } catch (const std::bad_alloc &) {
     out_of_memory = true;
   }
   if (out_of_memory) rb_memerror();
-  if (!added)
-    rb_raise(rb_eRangeError, "a sprite batch holds at most %zu sprites", kit::QuadBatch::kMaxQuads);
+  if (!added) rb_raise(rb_eRangeError, "a sprite batch holds at most %zu sprites", kit::QuadBatch::kMaxQuads);
   return self;
+}
+
+VALUE quads_add(VALUE self, VALUE x, VALUE y, VALUE part_value, VALUE color) {
+  Quads &quads = quads_of(self);
+  const TexturePart &part = part_of(part_value);
+  const double left = num2gldouble(x), bottom = num2gldouble(y);
+  const uint32_t packed = color_arg(color, quads.premultiplied);
+  return store(self, [&] { return quads.batch.add_upright(left, bottom, part.width, part.height, part.coords, packed); });
+}
+
+VALUE quads_add_placed(VALUE self, VALUE x, VALUE y, VALUE part_value, VALUE color, VALUE scale_x, VALUE scale_y,
+                       VALUE angle, VALUE origin) {
+  Quads &quads = quads_of(self);
+  const TexturePart &part = part_of(part_value);
+  const kit::QuadPlace place = placed(part, x, y, scale_x, scale_y, angle, origin);
+  const uint32_t packed = color_arg(color, quads.premultiplied);
+  return store(self, [&] { return quads.batch.add(place, part.coords, packed); });
 }
 
 VALUE quads_clear(VALUE self) {
@@ -152,12 +232,21 @@ VALUE quads_draw(VALUE self, VALUE texture) {
 }  // namespace
 
 void Init_kit_sprites() {
-  rb_define_module_function(rbkit_mNimbrelKit, "draw_quad", RUBY_METHOD_FUNC(kit_draw_quad), 10);
+  rb_define_module_function(rbkit_mNimbrelKit, "draw_part", RUBY_METHOD_FUNC(kit_draw_part), 4);
+  rb_define_module_function(rbkit_mNimbrelKit, "draw_placed", RUBY_METHOD_FUNC(kit_draw_placed), 9);
+  rb_define_module_function(rbkit_mNimbrelKit, "draw_rect", RUBY_METHOD_FUNC(kit_draw_rect), 7);
+
+  part_class = rb_define_class_under(rbkit_mNimbrelKit, "TexturePart", rb_cObject);
+  rb_global_variable(&part_class);
+  rb_define_alloc_func(part_class, part_alloc);
+  rb_define_method(part_class, "initialize", RUBY_METHOD_FUNC(part_initialize), 4);
+
   quads_class = rb_define_class_under(rbkit_mNimbrelKit, "Quads", rb_cObject);
   rb_global_variable(&quads_class);
   rb_define_alloc_func(quads_class, quads_alloc);
   rb_define_method(quads_class, "initialize", RUBY_METHOD_FUNC(quads_initialize), 1);
-  rb_define_method(quads_class, "add", RUBY_METHOD_FUNC(quads_add), 8);
+  rb_define_method(quads_class, "add", RUBY_METHOD_FUNC(quads_add), 4);
+  rb_define_method(quads_class, "add_placed", RUBY_METHOD_FUNC(quads_add_placed), 8);
   rb_define_method(quads_class, "clear", RUBY_METHOD_FUNC(quads_clear), 0);
   rb_define_method(quads_class, "size", RUBY_METHOD_FUNC(quads_size_of), 0);
   rb_define_method(quads_class, "draw", RUBY_METHOD_FUNC(quads_draw), 1);
