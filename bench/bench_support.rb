@@ -61,7 +61,7 @@ module Bench
   # The lines "measurement v1 v2 ..." that +command+ (an Array for Process.spawn) prints, as
   # { measurement => [values] }; other lines are ignored.
   def rounds_of(command, name)
-    out = IO.popen(command, err: File::NULL, &:read)
+    out = IO.popen(command, &:read)
     abort "#{name} failed:\n#{out}" unless $?.success?
     out.lines.filter_map do |line|
       label, *values = line.split

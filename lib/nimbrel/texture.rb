@@ -171,15 +171,15 @@ module Nimbrel
     end
 
     # Draws the texture, or the part +source+ names (see region_for), with the options of
-    # Region#draw.
+    # Region#draw; returns the Region drawn.
     def draw(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, source: nil, origin: nil)
-      part = source ? region_for(source).part : @full.part
+      region = source ? region_for(source) : @full
       if angle == 0 && scale == 1 && !scale_x && !scale_y && !color && !origin
-        NimbrelKit.draw_part(id, part, x, y)
+        NimbrelKit.draw_part(id, region.part, x, y)
       else
-        NimbrelKit.draw_placed(id, part, x, y, scale_x || scale, scale_y || scale, angle, origin, color)
+        NimbrelKit.draw_placed(id, region.part, x, y, scale_x || scale, scale_y || scale, angle, origin, color)
       end
-      self
+      region
     end
 
     # Binds the texture for drawing with the blend function its alpha calls for.
