@@ -41,12 +41,18 @@ static const char COLLECT_SCRIPTS[] =
     "  table[rel] = File.binread(path).force_encoding(Encoding::UTF_8)\n"
     "end\n"
     // A game that requires the kit gets the kit's scripts under the keys require looks
-    // for ("nimbrel.rb", "nimbrel/font.rb", ...), unless it carries its own copy.
+    // for ("nimbrel.rb", "nimbrel/font.rb", ...). They take the place of the game's own files
+    // of those names, as the kit stands before the game's folder on the load path in
+    // development: one kit in both modes.
     "uses_kit = table.each_value.any? { |src| src.b =~ /\\brequire\\s*\\(?\\s*['\"]nimbrel(\\/[^'\"]*)?['\"]/n }\n"
-    "$pack_kit = uses_kit && !table.key?('nimbrel.rb')\n"
+    "$pack_kit = uses_kit\n"
     "if $pack_kit && $pack_kit_dir\n"
     "  (['nimbrel.rb'] + Dir.glob('nimbrel/**/*.rb', base: $pack_kit_dir).sort).each do |rel|\n"
-    "    table[rel] ||= File.binread(File.join($pack_kit_dir, rel)).force_encoding(Encoding::UTF_8)\n"
+    "    if table.key?(rel)\n"
+    "      warn \"nimbrel-pack: the game's own #{rel} is left out: require finds the engine's kit instead, \" \\\n"
+    "           'as it does in development'\n"
+    "    end\n"
+    "    table[rel] = File.binread(File.join($pack_kit_dir, rel)).force_encoding(Encoding::UTF_8)\n"
     "  end\n"
     "end\n"
     "$pack_count = table.size\n"

@@ -15,10 +15,13 @@ module Nimbrel
 
     # The colour as four bytes R, G, B, A packed into one Integer (R in the low byte), with the
     # colour channels multiplied by alpha when +premultiplied+. Raises ArgumentError for
-    # anything but three or four numbers.
+    # anything but three or four numbers from 0 to 1.
     def pack(color, premultiplied)
       unless color.is_a?(Array) && (color.size == 3 || color.size == 4) && color.all?(Numeric)
-        raise ArgumentError, "a colour is [r, g, b] or [r, g, b, a] with numbers from 0 to 1, not #{color.inspect}"
+        raise ArgumentError, "a colour is [red, green, blue] or [red, green, blue, alpha], not #{color.inspect}"
+      end
+      unless color.all? { |channel| channel >= 0 && channel <= 1 }
+        raise ArgumentError, "colour channels are numbers from 0 to 1, not #{color.inspect}"
       end
       r, g, b, a = color
       a = clamp_unit(a || 1.0)

@@ -31,7 +31,7 @@ module Nimbrel
       if chars.size > capacity
         raise ArgumentError, "#{path} holds #{capacity} cells of #{cell_width} x #{cell_height}; #{chars.size} characters given"
       end
-      texture = Texture.from_pixels(data, width, height, smooth: smooth)
+      texture = Texture.from_pixels(data, width, height, premultiplied: true, smooth: smooth)
       glyphs = {}
       chars.each_char.with_index do |char, i|
         x = (i % columns) * cell_width
@@ -59,16 +59,17 @@ module Nimbrel
     end
 
     # Draws +text+ (lines split at "\n") with the point +origin+ of its block (fractions of
-    # its width and height; [0, 0] is the bottom left, the default) at (x, y).
-    def draw(text, x, y, color: nil, scale: 1, origin: nil)
+    # its width and height, [0, 0] the bottom left and the default, or a name of
+    # Nimbrel::ORIGINS) at (x, y), blended as +blend+ says (Nimbrel::BLENDS).
+    def draw(text, x, y, color: nil, scale: 1, origin: nil, blend: nil)
       text = text.to_s
       # Copies: a String or colour changed in place must not match the last layout.
       key = [-text, x, y, color&.dup, scale, origin&.dup]
       unless key == @drawn
-        layout(text, x, y, color, scale, origin)
+        layout(text, x, y, color, scale, Nimbrel.origin(origin))
         @drawn = key
       end
-      @batch.draw
+      @batch.draw(blend: blend)
       self
     end
 
@@ -93,7 +94,7 @@ module Nimbrel
     end
 
     def layout(text, x, y, color, scale, origin)
-      ox, oy = origin || ORIGIN
+      ox, oy = origin
       lines = text.split("\n", -1)
       lines = [''] if lines.empty?
       left = x - ox * width(text, scale: scale)

@@ -19,9 +19,12 @@ module Nimbrel
     # the game down instead of running hundreds of updates at once).
     MAX_CATCH_UP = 0.25
 
-    attr_reader :width, :height, :title, :input, :time, :steps, :frames, :frame_time, :fps,
-                :updates_per_second, :max_fps
-    attr_accessor :background
+    # The loop's own state, in one instance variable a game's own (@frames, @time, @input, ...)
+    # cannot overwrite by accident.
+    State = Struct.new(:width, :height, :title, :updates_per_second, :max_fps, :vsync, :fullscreen, :background,
+                       :quit_on_escape, :input, :time, :steps, :frames, :frame_time, :fps, :running, :screenshots,
+                       :fed)
+    private_constant :State
 
     def initialize(width = 640, height = 480, title: 'Nimbrel', updates_per_second: 60, max_fps: 60,
                    vsync: false, fullscreen: false, background: Color::BLACK, quit_on_escape: true)
@@ -31,31 +34,32 @@ module Nimbrel
       unless max_fps.nil? || (max_fps.is_a?(Numeric) && max_fps > 0)
         raise ArgumentError, "max_fps must be nil (no limit) or above 0, not #{max_fps.inspect}"
       end
-      @width, @height, @title = width, height, title
-      @updates_per_second, @max_fps = updates_per_second, max_fps
-      @vsync, @fullscreen = vsync, fullscreen
-      @background = background
-      @quit_on_escape = quit_on_escape
-      @input = Input.new
-      @time = 0.0
-      @steps = 0
-      @frames = 0
-      @frame_time = 0.0
-      @fps = 0.0
-      @running = false
-      @screenshots = []
+      @__nimbrel_game = State.new(width, height, title, updates_per_second, max_fps, vsync, fullscreen, background,
+                                  quit_on_escape, Input.new, 0.0, 0, 0, 0.0, 0.0, false, [], [])
+    end
+
+    # The window's size in pixels (the screen's, once open), its title, the input held now
+    # (Nimbrel::Input), the seconds of game time updated so far (steps * step_time), the update
+    # steps and the frames run so far, the last frame's length in seconds and the frames shown per
+    # second over the last second, the settings given to new, and the colour each frame is
+    # cleared to.
+    %i[width height title input time steps frames frame_time fps updates_per_second max_fps background]
+      .each { |name| define_method(name) { state[name] } }
+
+    def background=(color)
+      state.background = color
     end
 
     # Opens the window and runs the game until it ends; returns self.
     def run
-      raise 'the game is already running' if @running
+      raise 'the game is already running' if state.running
       open_window
       begin
-        @running = true
+        state.running = true
         setup
-        loop_frames if @running
+        loop_frames if state.running
       ensure
-        @running = false
+        state.running = false
         shut_down
       end
       self
@@ -63,21 +67,46 @@ module Nimbrel
 
     # Ends the game after the current step or frame.
     def quit
-      @running = false
+      state.running = false
     end
 
+    # Is the loop running (from setup until the game ends)?
     def running?
-      @running
+      state.running
     end
 
     # Saves the next frame drawn to +path+ (a PNG file) before it is shown.
     def save_screenshot(path)
-      @screenshots << path
+      state.screenshots << path
+    end
+
+    # Input made by the script (a demo mode, a test): each call is taken as the player's own
+    # press, release or move, at the start of the next frame before its update steps, in the
+    # order made. The hooks run and Game#input changes as for real input (Escape quits when
+    # quit_on_escape). Keys are Symbols or Integer codes, buttons as Nimbrel::Buttons names them.
+    def press(key)
+      feed(NB::Event::KeyboardEvent.new(true, Keys.code(key), []))
+    end
+
+    def release(key)
+      feed(NB::Event::KeyboardEvent.new(false, Keys.code(key), []))
+    end
+
+    def press_button(button, x, y)
+      feed(NB::Event::MouseButtonEvent.new(true, Buttons.code(button), [x, y]))
+    end
+
+    def release_button(button, x, y)
+      feed(NB::Event::MouseButtonEvent.new(false, Buttons.code(button), [x, y]))
+    end
+
+    def move_mouse(x, y)
+      feed(NB::Event::MouseMotionEvent.new([x, y], [x - input.mouse_x, y - input.mouse_y]))
     end
 
     # Seconds of one update step.
     def step_time
-      1.0 / @updates_per_second
+      1.0 / state.updates_per_second
     end
 
     # Hooks, all optional. Keys are Symbols (Nimbrel::Keys; Integer codes for keys without a
@@ -95,47 +124,58 @@ module Nimbrel
 
     private
 
+    def state
+      @__nimbrel_game or raise 'Nimbrel::Game#initialize was not called: call super in your initialize'
+    end
+
+    def feed(record)
+      state.fed << record
+      self
+    end
+
     def clock
       Process.clock_gettime(Process::CLOCK_MONOTONIC)
     end
 
     def open_window
-      NB.open_screen(@width, @height, name: @title, vbl_sync: @vsync, fullscreen: @fullscreen)
-      @width = NB.screen_w
-      @height = NB.screen_h
-      GL.Viewport(0, 0, @width, @height)
+      s = state
+      NB.open_screen(s.width, s.height, name: s.title, vbl_sync: s.vsync, fullscreen: s.fullscreen)
+      s.width = NB.screen_w
+      s.height = NB.screen_h
+      GL.Viewport(0, 0, s.width, s.height)
       Graphics.blend(true)
     end
 
     def loop_frames
+      s = state
       step = step_time
       accumulator = 0.0
       previous = clock
       next_frame = previous
       fps_since = previous
       fps_frames = 0
-      while @running
+      while s.running
         now = clock
-        @frame_time = now - previous
+        s.frame_time = now - previous
         previous = now
-        accumulator += [@frame_time, MAX_CATCH_UP].min
+        accumulator += [s.frame_time, MAX_CATCH_UP].min
         pump_events
-        while @running && accumulator >= step
+        while s.running && accumulator >= step
           update(step)
-          @input.next_step
-          @time += step
-          @steps += 1
+          s.input.next_step
+          s.time += step
+          s.steps += 1
           accumulator -= step
         end
-        break unless @running
-        Graphics.clear(@background)
+        break unless s.running
+        Graphics.clear(s.background)
         draw(accumulator / step)
         take_screenshots
         NB.swap_buffers
-        @frames += 1
+        s.frames += 1
         fps_frames += 1
         if now - fps_since >= 1.0
-          @fps = fps_frames / (now - fps_since)
+          s.fps = fps_frames / (now - fps_since)
           fps_since = now
           fps_frames = 0
         end
@@ -145,8 +185,8 @@ module Nimbrel
 
     # Sleeps until the next frame is due; returns when that is.
     def limit_frame(next_frame)
-      return clock unless @max_fps
-      period = 1.0 / @max_fps
+      return clock unless state.max_fps
+      period = 1.0 / state.max_fps
       next_frame += period
       delay = next_frame - clock
       if delay > 0
@@ -166,20 +206,22 @@ module Nimbrel
       begin
         NB::Event.each { |record| records << record }
       rescue SystemExit
-        @running = false
+        state.running = false
       end
-      records.each { |record| dispatch(record) }
+      fed = state.fed
+      state.fed = []
+      (records + fed).each { |record| dispatch(record) }
     end
 
     def dispatch(record)
-      @input.handle(record)
+      state.input.handle(record)
       case record
       when NB::Event::KeyboardEvent
         code = record[1]
         key = Keys.name(code) || code
         if !record[0]
           key_up(key)
-        elsif @quit_on_escape && code == Keys::ESCAPE
+        elsif state.quit_on_escape && code == Keys::ESCAPE
           quit
         else
           key_down(key)
@@ -193,8 +235,8 @@ module Nimbrel
     end
 
     def take_screenshots
-      @screenshots.each { |path| Graphics.screenshot(path) }
-      @screenshots.clear
+      state.screenshots.each { |path| Graphics.screenshot(path) }
+      state.screenshots.clear
     end
 
     def shut_down

@@ -3,10 +3,11 @@ module Nimbrel
   module Graphics
     module_function
 
-    # A filled rectangle with its point +origin+ (fractions of its size) at (x, y), turned by
-    # +angle+ degrees counter-clockwise about that point.
-    def rect(x, y, width, height, color: Color::WHITE, angle: 0, origin: nil)
-      NimbrelKit.draw_rect(x, y, width, height, angle, origin, color)
+    # A filled rectangle with its point +origin+ (fractions of its size, or a name of
+    # Nimbrel::ORIGINS) at (x, y), turned by +angle+ degrees counter-clockwise about that point,
+    # blended as +blend+ says (Nimbrel::BLENDS).
+    def rect(x, y, width, height, color: Color::WHITE, angle: 0, origin: nil, blend: nil)
+      NimbrelKit.draw_rect(x, y, width, height, angle, origin, color, blend)
       nil
     end
 

@@ -42,19 +42,19 @@ module Nimbrel
       self
     end
 
-    # Is the key held down now?
+    # Is the key held down now? :shift, :ctrl and :alt are either of the two keys.
     def key_down?(key)
-      @held.key?(Keys.code(key))
+      seen?(@held, key)
     end
 
     # Did the key go down since the last update step?
     def key_pressed?(key)
-      @pressed.key?(Keys.code(key))
+      seen?(@pressed, key)
     end
 
     # Did the key come up since the last update step?
     def key_released?(key)
-      @released.key?(Keys.code(key))
+      seen?(@released, key)
     end
 
     # The keys held now, as Symbols (Integer codes for keys without a name).
@@ -90,6 +90,13 @@ module Nimbrel
     def reset
       [@held, @pressed, @released, @buttons, @clicked].each(&:clear)
       self
+    end
+
+    private
+
+    def seen?(codes, key)
+      either = Keys::EITHER[key]
+      either ? (codes.key?(either[0]) || codes.key?(either[1])) : codes.key?(Keys.code(key))
     end
   end
 end

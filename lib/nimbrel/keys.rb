@@ -31,6 +31,9 @@ module Nimbrel
 
     # Extra names a newcomer may look for; Keys.name still answers the SDL one.
     ALIASES = { enter: 13, esc: 27, ctrl: 306, shift: 304, alt: 308 }.freeze
+    # Names that stand for the left-hand and the right-hand key alike when Input asks whether
+    # they are held, pressed or released (Keys.code gives the left-hand one).
+    EITHER = { shift: [LSHIFT, RSHIFT], ctrl: [LCTRL, RCTRL], alt: [LALT, RALT] }.freeze
 
     module_function
 

@@ -37,13 +37,13 @@ module Nimbrel
     end
 
     # Starts the sound on a free source (the one started longest ago when all are busy) and
-    # returns its Voice, or nil when there is no audio device. +volume+ from 0 (1 is as
+    # returns its Voice (one that does nothing when there is no audio device). +volume+ from 0 (1 is as
     # recorded), +pitch+ above 0 (2 plays an octave higher and twice as fast).
     def play(volume: 1.0, pitch: 1.0, loop: false)
       raise ArgumentError, "volume must be a number of at least 0, not #{volume.inspect}" unless volume.is_a?(Numeric) && volume >= 0
       raise ArgumentError, "pitch must be a number above 0, not #{pitch.inspect}" unless pitch.is_a?(Numeric) && pitch > 0
       raise 'sound was deleted' if @deleted
-      @buffer && Audio.start(@buffer, volume, pitch, loop)
+      @buffer ? Audio.start(@buffer, volume, pitch, loop) : Voice::SILENT
     end
 
     # Stops every voice playing this sound.
@@ -69,6 +69,9 @@ module Nimbrel
       @generation = generation
     end
 
+    # The voice of a sound played without an audio device.
+    SILENT = new(nil, nil).freeze
+
     def playing?
       current? && AL.GetSourcei(@source, AL::SOURCE_STATE) == AL::PLAYING
     end
@@ -89,7 +92,7 @@ module Nimbrel
     private
 
     def current?
-      Audio.generation(@source) == @generation
+      !@source.nil? && Audio.generation(@source) == @generation
     end
   end
 
@@ -154,12 +157,13 @@ module Nimbrel
     end
 
     # Releases the pool (before NB.exit closes the device); a later sound makes a new one.
+    # The generations stay: a new source may get an old one's name, and the old one's voices
+    # must not reach it.
     def shutdown
       return unless @sources
       stop_all
       AL.DeleteSources(@sources) unless @sources.empty?
       @sources = nil
-      @generations = {}
     end
 
     def free_source

@@ -16,7 +16,7 @@ module Nimbrel
       raise TypeError, "a SpriteBatch draws a Texture, not #{texture.class}" unless texture.is_a?(Texture)
       @texture = texture
       @full_part = texture.full.part
-      @quads = NimbrelKit::Quads.new(texture.premultiplied)
+      @quads = NimbrelKit::Quads.new
     end
 
     # Adds one sprite; takes the options of Region#draw, and +source+: a Region of the
@@ -45,9 +45,10 @@ module Nimbrel
       @quads.size.zero?
     end
 
-    # Draws every sprite added since the last clear, in the order added.
-    def draw
-      @quads.draw(@texture.id) unless @quads.size.zero?
+    # Draws every sprite added since the last clear, in the order added, blended as +blend+
+    # says (see Nimbrel::BLENDS).
+    def draw(blend: nil)
+      @quads.draw(@texture.id, blend) unless @quads.size.zero?
       self
     end
   end

@@ -36,41 +36,71 @@ module Nimbrel
       unless [x, y, width, height].all?(Numeric) && width > 0 && height > 0
         raise ArgumentError, "a region is x, y, width, height with a positive size, not #{[x, y, width, height].inspect}"
       end
+      if x < 0 || y < 0 || x + width > texture.width || y + height > texture.height
+        raise ArgumentError, "the region #{[x, y, width, height].inspect} reaches outside its " \
+                             "#{texture.width} x #{texture.height} texture"
+      end
       @texture = texture
       @x, @y, @width, @height = x, y, width, height
-      u0 = x.to_f / texture.stored_width
-      v0 = y.to_f / texture.stored_height
-      u1 = (x + width).to_f / texture.stored_width
-      v1 = (y + height).to_f / texture.stored_height
+      # Smooth filtering reads the texels around the point drawn: a side that borders other
+      # pictures stops half a texel in, so that no scale, turn or fractional position blends
+      # them in. Sides at the stored texture's edge repeat their own texels (edge_wrap).
+      inset = texture.smooth ? 0.5 : 0.0
+      sw, sh = texture.stored_width, texture.stored_height
+      u0 = (x > 0 ? x + inset : x).fdiv(sw)
+      v0 = (y > 0 ? y + inset : y).fdiv(sh)
+      u1 = (x + width < sw ? x + width - inset : x + width).fdiv(sw)
+      v1 = (y + height < sh ? y + height - inset : y + height).fdiv(sh)
       # Texture coordinates of the four corners, in the order push_quad gives the corners.
       @coords = [u0, v0, u1, v0, u1, v1, u0, v1].freeze
       @packed_coords = @coords.pack('f8').freeze # as a SpriteBatch stores them
       # Its size and coordinates on the native side, which draws it and adds it to batches.
-      @part = NimbrelKit::TexturePart.new(width, height, @packed_coords, texture.premultiplied)
+      @part = NimbrelKit::TexturePart.new(width, height, @packed_coords)
     end
 
-    # Draws the region with its point +origin+ (fractions of its size; [0, 0] is the bottom
-    # left, [0.5, 0.5] the centre) at (x, y), turned by +angle+ degrees counter-clockwise,
-    # scaled by +scale+ (or +scale_x+ and +scale_y+) and tinted by +color+.
-    def draw(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, origin: nil)
-      if angle == 0 && scale == 1 && !scale_x && !scale_y && !color && !origin
+    # Draws the region with its point +origin+ (fractions of its size, [0, 0] the bottom left
+    # and [0.5, 0.5] the centre, or a name of ORIGINS) at (x, y), turned by +angle+ degrees
+    # counter-clockwise, scaled by +scale+ (or +scale_x+ and +scale_y+), tinted by +color+ and
+    # blended as +blend+ says (see BLENDS).
+    def draw(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, origin: nil, blend: nil)
+      if angle == 0 && scale == 1 && !scale_x && !scale_y && !color && !origin && !blend
         NimbrelKit.draw_part(@texture.id, @part, x, y)
       else
-        NimbrelKit.draw_placed(@texture.id, @part, x, y, scale_x || scale, scale_y || scale, angle, origin, color)
+        NimbrelKit.draw_placed(@texture.id, @part, x, y, scale_x || scale, scale_y || scale, angle, origin, color,
+                               blend)
       end
       self
     end
   end
   ORIGIN = [0, 0].freeze
+  # The named points an origin may be given as, in fractions of the size from the bottom left.
+  ORIGINS = { center: [0.5, 0.5], bottom_left: [0, 0], bottom: [0.5, 0], bottom_right: [1, 0], left: [0, 0.5],
+              right: [1, 0.5], top_left: [0, 1], top: [0.5, 1], top_right: [1, 1] }.freeze
+  # How drawing meets what is on the screen: :alpha (over it, the default), :add (added to it:
+  # glows, sparks), :multiply (scales it: shadows, tinted light), or :keep (the game's own
+  # GL.BlendFunc and GL::BLEND, untouched).
+  BLENDS = %i[alpha add multiply keep].freeze
 
-  # An OpenGL texture made from a PNG file or from pixel bytes, with premultiplied alpha by
-  # default (so that smooth filtering and tints blend without dark fringes).
+  # An origin as [x, y] fractions; raises ArgumentError with what an origin can be.
+  def self.origin(origin)
+    return ORIGIN if origin.nil?
+    return ORIGINS[origin] if ORIGINS.key?(origin)
+    return origin if origin.is_a?(Array) && origin.size == 2 && origin.all?(Numeric)
+    raise ArgumentError, "an origin is [x, y] (fractions of the size, [0, 0] the bottom left) or one of " \
+                         "#{ORIGINS.keys.map(&:inspect).join(', ')}, not #{origin.inspect}"
+  end
+
+  # An OpenGL texture made from a PNG file or from pixel bytes. Its colours are kept
+  # premultiplied by alpha (so that smooth filtering, tints and every blend mode come out right):
+  # say premultiplied: true for bytes that are so already, false (the default) for straight
+  # ones, which the kit premultiplies. An alpha-only (GL::ALPHA) texture is a mask that draws
+  # its tint's colour.
   class Texture
     CLAMP_TO_EDGE = 0x812F # OpenGL 1.2; the GL module names only 1.1's wrap modes
     COMPONENTS = { GL::RGBA => 4, GL::RGB => 3, GL::LUMINANCE => 1, GL::ALPHA => 1,
                    GL::LUMINANCE_ALPHA => 2 }.freeze
 
-    attr_reader :width, :height, :stored_width, :stored_height, :premultiplied, :full
+    attr_reader :width, :height, :stored_width, :stored_height, :smooth, :full
 
     class << self
       # nil: pad to power-of-two sizes only where OpenGL needs it; true or false to force.
@@ -89,7 +119,7 @@ module Nimbrel
       end
 
       # A texture from pixel bytes, rows bottom-up, in one of the formats of COMPONENTS.
-      def from_pixels(data, width, height, format: GL::RGBA, premultiplied: true, smooth: true)
+      def from_pixels(data, width, height, format: GL::RGBA, premultiplied: false, smooth: true)
         new(data, width, height, format, premultiplied, smooth)
       end
 
@@ -127,7 +157,8 @@ module Nimbrel
       if data.bytesize < needed
         raise ArgumentError, "pixel data holds #{data.bytesize} bytes; #{width} x #{height} needs #{needed}"
       end
-      @width, @height, @premultiplied = width, height, premultiplied
+      @width, @height, @smooth = width, height, smooth
+      data, format, components = kept_pixels(data, format, components, premultiplied)
       pad = Texture.pad?
       @stored_width = pad ? power_of_two(width) : width
       @stored_height = pad ? power_of_two(height) : height
@@ -170,23 +201,28 @@ module Nimbrel
       Region.new(self, x, y, width, height)
     end
 
+    # Every texture's colours are premultiplied (see the class comment).
+    def premultiplied
+      true
+    end
+
     # Draws the texture, or the part +source+ names (see region_for), with the options of
     # Region#draw; returns the Region drawn.
-    def draw(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, source: nil, origin: nil)
+    def draw(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, source: nil, origin: nil, blend: nil)
       region = source ? region_for(source) : @full
-      if angle == 0 && scale == 1 && !scale_x && !scale_y && !color && !origin
+      if angle == 0 && scale == 1 && !scale_x && !scale_y && !color && !origin && !blend
         NimbrelKit.draw_part(id, region.part, x, y)
       else
-        NimbrelKit.draw_placed(id, region.part, x, y, scale_x || scale, scale_y || scale, angle, origin, color)
+        NimbrelKit.draw_placed(id, region.part, x, y, scale_x || scale, scale_y || scale, angle, origin, color, blend)
       end
       region
     end
 
-    # Binds the texture for drawing with the blend function its alpha calls for.
+    # Binds the texture for drawing with the blend function its premultiplied colours call for.
     def use
       GL.Enable(GL::TEXTURE_2D)
       GL.BindTexture(GL::TEXTURE_2D, id)
-      Graphics.blend(@premultiplied)
+      Graphics.blend(true)
     end
 
     # A Region for the source given to draw or SpriteBatch#add: nil (the whole texture), a
@@ -197,12 +233,25 @@ module Nimbrel
       when Region
         raise ArgumentError, 'the region belongs to another texture' unless source.texture.equal?(self)
         source
-      when Array then Region.new(self, *source)
+      when Array
+        return Region.new(self, *source) if source.size == 4
+        raise ArgumentError, "a source is a Region or [x, y, width, height], not #{source.inspect}"
       else raise ArgumentError, "a source is a Region or [x, y, width, height], not #{source.inspect}"
       end
     end
 
     private
+
+    # The bytes, format and components uploaded: colours premultiplied, an alpha mask as white.
+    def kept_pixels(data, format, components, premultiplied)
+      if format == GL::ALPHA
+        [NimbrelKit.alpha_to_white(data), GL::LUMINANCE_ALPHA, 2]
+      elsif !premultiplied && (format == GL::RGBA || format == GL::LUMINANCE_ALPHA)
+        [NimbrelKit.premultiply(data, components), format, components]
+      else
+        [data, format, components]
+      end
+    end
 
     def power_of_two(n)
       size = 1

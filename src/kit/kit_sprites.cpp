@@ -1,14 +1,18 @@
 // The script side of sprite_quads, which lib/nimbrel draws its textures, regions, batches and
 // shapes through:
-//   NimbrelKit::TexturePart.new(width, height, coords, premultiplied)  a region's size and its
-//       eight texture coordinates (packed "f8"), made once per Region
+//   NimbrelKit::TexturePart.new(width, height, coords)  a region's size and its eight texture
+//       coordinates (packed "f8"), made once per Region
 //   NimbrelKit.draw_part(texture, part, x, y)  and
-//   NimbrelKit.draw_placed(texture, part, x, y, scale_x, scale_y, angle, origin, color)
+//   NimbrelKit.draw_placed(texture, part, x, y, scale_x, scale_y, angle, origin, color, blend)
 //       one quad drawn at once (Region#draw, Texture#draw)
-//   NimbrelKit.draw_rect(x, y, width, height, angle, origin, color)  an untextured one
-//   NimbrelKit::Quads.new(premultiplied), #add(x, y, part, color),
+//   NimbrelKit.draw_rect(x, y, width, height, angle, origin, color, blend)  an untextured one
+//   NimbrelKit::Quads.new, #add(x, y, part, color),
 //       #add_placed(x, y, part, color, scale_x, scale_y, angle, origin), #clear, #size,
-//       #draw(texture)  a SpriteBatch's quads
+//       #draw(texture, blend)  a SpriteBatch's quads
+//   NimbrelKit.premultiply(data, channels), NimbrelKit.alpha_to_white(data)  pixel bytes as the
+//       kit's textures keep them, premultiplied
+// Every texture and colour is premultiplied by its alpha. An origin is [x, y] or a named point
+// (:center, :top_left, ...); a blend nil, :alpha, :add, :multiply or :keep.
 // The calls of the common cases (a sprite neither scaled nor turned) take four arguments: the
 // JIT calls native functions of that few arguments directly, and more through the interpreter.
 #include <new>
@@ -22,12 +26,12 @@ namespace {
 VALUE part_class = Qnil, quads_class = Qnil;
 
 [[noreturn]] void raise_not_a_color(VALUE color) {
-  rb_raise(rb_eArgError, "a colour is [r, g, b] or [r, g, b, a] with numbers from 0 to 1, not %" PRIsVALUE,
+  rb_raise(rb_eArgError, "a colour is [red, green, blue] or [red, green, blue, alpha], not %" PRIsVALUE,
            rb_inspect(color));
 }
 
-// nil is untinted white; otherwise as Color.pack packs it, with its message for anything else.
-uint32_t color_arg(VALUE color, bool premultiplied) {
+// nil is untinted white; otherwise as Color.pack packs it, with its messages for anything else.
+uint32_t color_arg(VALUE color) {
   if (NIL_P(color)) return kit::kWhite;
   if (!RB_TYPE_P(color, T_ARRAY)) raise_not_a_color(color);
   const long count = RARRAY_LEN(color);
@@ -39,19 +43,67 @@ uint32_t color_arg(VALUE color, bool premultiplied) {
       raise_not_a_color(color);
     channels[i] = num2gldouble(channel);
   }
-  uint32_t packed;
-  if (!kit::pack_color(channels, static_cast<int>(count), premultiplied, &packed)) raise_not_a_color(color);
+  uint32_t packed = 0;
+  const kit::ColorCheck check = kit::pack_color(channels, static_cast<int>(count), true, &packed);
+  if (check == kit::ColorCheck::wrong_count) raise_not_a_color(color);
+  if (check == kit::ColorCheck::out_of_range)
+    rb_raise(rb_eArgError, "colour channels are numbers from 0 to 1, not %" PRIsVALUE, rb_inspect(color));
   return packed;
+}
+
+// The named points of a quad, as fractions of its size from its bottom left.
+struct NamedOrigin {
+  const char *name;
+  double x, y;
+  ID id;
+};
+NamedOrigin named_origins[] = {
+    {"center", 0.5, 0.5, 0},   {"bottom_left", 0, 0, 0}, {"bottom", 0.5, 0, 0},
+    {"bottom_right", 1, 0, 0}, {"left", 0, 0.5, 0},      {"right", 1, 0.5, 0},
+    {"top_left", 0, 1, 0},     {"top", 0.5, 1, 0},       {"top_right", 1, 1, 0},
+};
+
+[[noreturn]] void raise_not_an_origin(VALUE origin) {
+  rb_raise(rb_eArgError,
+           "an origin is [x, y] (fractions of the size, [0, 0] the bottom left) or one of :center, :bottom_left, "
+           ":bottom, :bottom_right, :left, :right, :top_left, :top, :top_right, not %" PRIsVALUE,
+           rb_inspect(origin));
 }
 
 // nil is the bottom-left corner.
 void origin_arg(VALUE origin, double *ox, double *oy) {
   *ox = *oy = 0;
   if (NIL_P(origin)) return;
-  if (!RB_TYPE_P(origin, T_ARRAY) || RARRAY_LEN(origin) < 2)
-    rb_raise(rb_eArgError, "an origin is [x, y], fractions of the size, not %" PRIsVALUE, rb_inspect(origin));
-  *ox = num2gldouble(rb_ary_entry(origin, 0));
-  *oy = num2gldouble(rb_ary_entry(origin, 1));
+  if (RB_SYMBOL_P(origin)) {
+    const ID id = rb_sym2id(origin);
+    for (const NamedOrigin &named : named_origins)
+      if (named.id == id) {
+        *ox = named.x;
+        *oy = named.y;
+        return;
+      }
+    raise_not_an_origin(origin);
+  }
+  if (!RB_TYPE_P(origin, T_ARRAY) || RARRAY_LEN(origin) != 2) raise_not_an_origin(origin);
+  const VALUE x = rb_ary_entry(origin, 0), y = rb_ary_entry(origin, 1);
+  if (!rb_obj_is_kind_of(x, rb_cNumeric) || !rb_obj_is_kind_of(y, rb_cNumeric)) raise_not_an_origin(origin);
+  *ox = num2gldouble(x);
+  *oy = num2gldouble(y);
+}
+
+ID blend_ids[4];
+const kit::Blend blend_modes[4] = {kit::Blend::alpha, kit::Blend::add, kit::Blend::multiply, kit::Blend::keep};
+
+// nil is :alpha.
+kit::Blend blend_arg(VALUE blend) {
+  if (NIL_P(blend)) return kit::Blend::alpha;
+  if (RB_SYMBOL_P(blend)) {
+    const ID id = rb_sym2id(blend);
+    for (int i = 0; i < 4; ++i)
+      if (blend_ids[i] == id) return blend_modes[i];
+  }
+  rb_raise(rb_eArgError, "blend is :alpha, :add, :multiply or :keep (the game's own GL blending), not %" PRIsVALUE,
+           rb_inspect(blend));
 }
 
 // A texture's OpenGL name; nil (no texture) is 0.
@@ -63,7 +115,6 @@ GLuint texture_arg(VALUE texture) { return NIL_P(texture) ? 0 : num2gluint(textu
 struct TexturePart {
   double width = 0, height = 0;
   float coords[8] = {};
-  bool premultiplied = false;
 };
 
 void part_free(void *data) { delete static_cast<TexturePart *>(data); }
@@ -79,8 +130,8 @@ const TexturePart &part_of(VALUE part) {
   return *static_cast<TexturePart *>(rb_check_typeddata(part, &part_type));
 }
 
-// TexturePart.new(width, height, coords, premultiplied): coords are eight Floats packed "f8".
-VALUE part_initialize(VALUE self, VALUE width, VALUE height, VALUE coords, VALUE premultiplied) {
+// TexturePart.new(width, height, coords): coords are eight Floats packed "f8".
+VALUE part_initialize(VALUE self, VALUE width, VALUE height, VALUE coords) {
   TexturePart &part = *static_cast<TexturePart *>(rb_check_typeddata(self, &part_type));
   const double w = num2gldouble(width), h = num2gldouble(height);
   Check_Type(coords, T_STRING);
@@ -89,7 +140,6 @@ VALUE part_initialize(VALUE self, VALUE width, VALUE height, VALUE coords, VALUE
   std::memcpy(part.coords, RSTRING_PTR(coords), sizeof part.coords);
   part.width = w;
   part.height = h;
-  part.premultiplied = RTEST(premultiplied);
   return self;
 }
 
@@ -119,24 +169,26 @@ VALUE kit_draw_part(VALUE, VALUE texture, VALUE part_value, VALUE x, VALUE y) {
   place.h = part.height;
   float corners[8];
   kit::quad_corners(place, corners);
-  kit::draw_quad(name, part.premultiplied, part.coords, corners, kit::kWhite);
+  kit::draw_quad(name, kit::Blend::alpha, part.coords, corners, kit::kWhite);
   return Qnil;
 }
 
-VALUE kit_draw_placed(VALUE, VALUE texture, VALUE part_value, VALUE x, VALUE y, VALUE scale_x, VALUE scale_y,
-                      VALUE angle, VALUE origin, VALUE color) {
-  const GLuint name = texture_arg(texture);
-  const TexturePart &part = part_of(part_value);
-  const kit::QuadPlace place = placed(part, x, y, scale_x, scale_y, angle, origin);
-  const uint32_t packed = color_arg(color, part.premultiplied);
+VALUE kit_draw_placed(int argc, VALUE *argv, VALUE) {
+  rb_check_arity(argc, 10, 10);
+  const GLuint name = texture_arg(argv[0]);
+  const TexturePart &part = part_of(argv[1]);
+  const kit::QuadPlace place = placed(part, argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]);
+  const uint32_t packed = color_arg(argv[8]);
+  const kit::Blend blend = blend_arg(argv[9]);
   float corners[8];
   kit::quad_corners(place, corners);
-  kit::draw_quad(name, part.premultiplied, part.coords, corners, packed);
+  kit::draw_quad(name, blend, part.coords, corners, packed);
   return Qnil;
 }
 
-// Untextured, blended as premultiplied colours (the colour is premultiplied here).
-VALUE kit_draw_rect(VALUE, VALUE x, VALUE y, VALUE width, VALUE height, VALUE angle, VALUE origin, VALUE color) {
+// Untextured.
+VALUE kit_draw_rect(VALUE, VALUE x, VALUE y, VALUE width, VALUE height, VALUE angle, VALUE origin, VALUE color,
+                    VALUE blend) {
   kit::QuadPlace place;
   place.x = num2gldouble(x);
   place.y = num2gldouble(y);
@@ -144,10 +196,11 @@ VALUE kit_draw_rect(VALUE, VALUE x, VALUE y, VALUE width, VALUE height, VALUE an
   place.h = num2gldouble(height);
   place.angle_degrees = num2gldouble(angle);
   origin_arg(origin, &place.ox, &place.oy);
-  const uint32_t packed = color_arg(color, true);
+  const uint32_t packed = color_arg(color);
+  const kit::Blend mode = blend_arg(blend);
   float corners[8];
   kit::quad_corners(place, corners);
-  kit::draw_quad(0, true, nullptr, corners, packed);
+  kit::draw_quad(0, mode, nullptr, corners, packed);
   return Qnil;
 }
 
@@ -156,7 +209,6 @@ VALUE kit_draw_rect(VALUE, VALUE x, VALUE y, VALUE width, VALUE height, VALUE an
 
 struct Quads {
   kit::QuadBatch batch;
-  bool premultiplied = false;
 };
 
 void quads_free(void *data) { delete static_cast<Quads *>(data); }
@@ -174,12 +226,6 @@ const rb_data_type_t quads_type = {
 VALUE quads_alloc(VALUE klass) { return TypedData_Wrap_Struct(klass, &quads_type, new Quads); }
 
 Quads &quads_of(VALUE self) { return *static_cast<Quads *>(rb_check_typeddata(self, &quads_type)); }
-
-// Quads.new(premultiplied): tints of quads for a premultiplied texture are premultiplied.
-VALUE quads_initialize(VALUE self, VALUE premultiplied) {
-  quads_of(self).premultiplied = RTEST(premultiplied);
-  return self;
-}
 
 // Stores one quad; everything was converted before, so a refused quad added nothing.
 template <typename Add>
@@ -199,7 +245,7 @@ VALUE quads_add(VALUE self, VALUE x, VALUE y, VALUE part_value, VALUE color) {
   Quads &quads = quads_of(self);
   const TexturePart &part = part_of(part_value);
   const double left = num2gldouble(x), bottom = num2gldouble(y);
-  const uint32_t packed = color_arg(color, quads.premultiplied);
+  const uint32_t packed = color_arg(color);
   return store(self, [&] { return quads.batch.add_upright(left, bottom, part.width, part.height, part.coords, packed); });
 }
 
@@ -208,7 +254,7 @@ VALUE quads_add_placed(VALUE self, VALUE x, VALUE y, VALUE part_value, VALUE col
   Quads &quads = quads_of(self);
   const TexturePart &part = part_of(part_value);
   const kit::QuadPlace place = placed(part, x, y, scale_x, scale_y, angle, origin);
-  const uint32_t packed = color_arg(color, quads.premultiplied);
+  const uint32_t packed = color_arg(color);
   return store(self, [&] { return quads.batch.add(place, part.coords, packed); });
 }
 
@@ -219,35 +265,64 @@ VALUE quads_clear(VALUE self) {
 
 VALUE quads_size_of(VALUE self) { return SIZET2NUM(quads_of(self).batch.size()); }
 
-// quads.draw(texture): every quad with the texture named.
-VALUE quads_draw(VALUE self, VALUE texture) {
+// quads.draw(texture, blend): every quad with the texture named.
+VALUE quads_draw(VALUE self, VALUE texture, VALUE blend) {
   Quads &quads = quads_of(self);
   const GLuint name = num2gluint(texture);
-  if (quads.batch.draw(name, quads.premultiplied) == kit::QuadBatch::DrawResult::stack_full)
+  const kit::Blend mode = blend_arg(blend);
+  if (quads.batch.draw(name, mode) == kit::QuadBatch::DrawResult::stack_full)
     rb_raise(rb_eRuntimeError,
              "OpenGL's client attribute stack is full (a GL.PushClientAttrib without its PopClientAttrib?)");
   return self;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Pixel bytes
+
+// premultiply(data, channels): a copy of RGBA (4) or luminance-alpha (2) bytes, premultiplied.
+VALUE kit_premultiply(VALUE, VALUE data, VALUE channels) {
+  Check_Type(data, T_STRING);
+  const int count = NUM2INT(channels);
+  if (count != 2 && count != 4) rb_raise(rb_eArgError, "premultiplied pixels have 2 or 4 channels, not %d", count);
+  VALUE copy = rb_str_new(RSTRING_PTR(data), RSTRING_LEN(data) - RSTRING_LEN(data) % count);
+  kit::premultiply_pixels(reinterpret_cast<unsigned char *>(RSTRING_PTR(copy)), RSTRING_LEN(copy) / count, count);
+  return copy;
+}
+
+// alpha_to_white(data): alpha bytes as premultiplied white luminance-alpha pixels.
+VALUE kit_alpha_to_white(VALUE, VALUE data) {
+  Check_Type(data, T_STRING);
+  const long pixels = RSTRING_LEN(data);
+  VALUE white = rb_str_new(nullptr, 2 * pixels);
+  kit::alpha_to_white(reinterpret_cast<const unsigned char *>(RSTRING_PTR(data)), pixels,
+                      reinterpret_cast<unsigned char *>(RSTRING_PTR(white)));
+  RB_GC_GUARD(data);
+  return white;
+}
+
 }  // namespace
 
 void Init_kit_sprites() {
+  for (NamedOrigin &named : named_origins) named.id = rb_intern(named.name);
+  const char *const blend_names[4] = {"alpha", "add", "multiply", "keep"};
+  for (int i = 0; i < 4; ++i) blend_ids[i] = rb_intern(blend_names[i]);
+  rb_define_module_function(rbkit_mNimbrelKit, "premultiply", RUBY_METHOD_FUNC(kit_premultiply), 2);
+  rb_define_module_function(rbkit_mNimbrelKit, "alpha_to_white", RUBY_METHOD_FUNC(kit_alpha_to_white), 1);
   rb_define_module_function(rbkit_mNimbrelKit, "draw_part", RUBY_METHOD_FUNC(kit_draw_part), 4);
-  rb_define_module_function(rbkit_mNimbrelKit, "draw_placed", RUBY_METHOD_FUNC(kit_draw_placed), 9);
-  rb_define_module_function(rbkit_mNimbrelKit, "draw_rect", RUBY_METHOD_FUNC(kit_draw_rect), 7);
+  rb_define_module_function(rbkit_mNimbrelKit, "draw_placed", RUBY_METHOD_FUNC(kit_draw_placed), -1);
+  rb_define_module_function(rbkit_mNimbrelKit, "draw_rect", RUBY_METHOD_FUNC(kit_draw_rect), 8);
 
   part_class = rb_define_class_under(rbkit_mNimbrelKit, "TexturePart", rb_cObject);
   rb_global_variable(&part_class);
   rb_define_alloc_func(part_class, part_alloc);
-  rb_define_method(part_class, "initialize", RUBY_METHOD_FUNC(part_initialize), 4);
+  rb_define_method(part_class, "initialize", RUBY_METHOD_FUNC(part_initialize), 3);
 
   quads_class = rb_define_class_under(rbkit_mNimbrelKit, "Quads", rb_cObject);
   rb_global_variable(&quads_class);
   rb_define_alloc_func(quads_class, quads_alloc);
-  rb_define_method(quads_class, "initialize", RUBY_METHOD_FUNC(quads_initialize), 1);
   rb_define_method(quads_class, "add", RUBY_METHOD_FUNC(quads_add), 4);
   rb_define_method(quads_class, "add_placed", RUBY_METHOD_FUNC(quads_add_placed), 8);
   rb_define_method(quads_class, "clear", RUBY_METHOD_FUNC(quads_clear), 0);
   rb_define_method(quads_class, "size", RUBY_METHOD_FUNC(quads_size_of), 0);
-  rb_define_method(quads_class, "draw", RUBY_METHOD_FUNC(quads_draw), 1);
+  rb_define_method(quads_class, "draw", RUBY_METHOD_FUNC(quads_draw), 2);
 }

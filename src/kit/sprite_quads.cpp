@@ -1,5 +1,7 @@
 #include "sprite_quads.h"
 
+#include "png_core.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,11 +34,6 @@ bool has_later_arrays() {
   return answer == 1;
 }
 
-void use_blending(bool premultiplied) {
-  glEnable(GL_BLEND);
-  glBlendFunc(premultiplied ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
 void set_color(uint32_t color) {
   glColor4ub(color & 255, (color >> 8) & 255, (color >> 16) & 255, color >> 24);
 }
@@ -62,26 +59,53 @@ void quad_corners(const QuadPlace &p, float out[8]) {
   }
 }
 
-bool pack_color(const double *channels, int count, bool premultiplied, uint32_t *out) {
-  if (count != 3 && count != 4) return false;
+ColorCheck pack_color(const double *channels, int count, bool premultiplied, uint32_t *out) {
+  if (count != 3 && count != 4) return ColorCheck::wrong_count;
   for (int i = 0; i < count; ++i)
-    if (std::isnan(channels[i])) return false;
-  const double alpha = clamp_unit(count == 4 ? channels[3] : 1.0);
+    if (!(channels[i] >= 0 && channels[i] <= 1)) return ColorCheck::out_of_range;
+  const double alpha = count == 4 ? channels[3] : 1.0;
   const double scale = premultiplied ? alpha : 1.0;
   *out = channel_byte(channels[0] * scale) | channel_byte(channels[1] * scale) << 8 |
          channel_byte(channels[2] * scale) << 16 | channel_byte(alpha) << 24;
-  return true;
+  return ColorCheck::ok;
 }
 
-void draw_quad(unsigned texture, bool premultiplied, const float coords[8], const float corners[8],
-               uint32_t color) {
+void use_blend(Blend blend) {
+  switch (blend) {
+    case Blend::alpha:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case Blend::add:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      break;
+    case Blend::multiply:
+      // destination × (colour × alpha + 1 − alpha): the premultiplied colour is colour × alpha.
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case Blend::keep:
+      break;
+  }
+}
+
+void premultiply_pixels(unsigned char *data, size_t pixels, int channels) {
+  nb_png::premultiply_row(data, pixels, channels);
+}
+
+void alpha_to_white(const unsigned char *alpha, size_t pixels, unsigned char *out) {
+  for (size_t i = 0; i < pixels; ++i) out[2 * i] = out[2 * i + 1] = alpha[i];
+}
+
+void draw_quad(unsigned texture, Blend blend, const float coords[8], const float corners[8], uint32_t color) {
   if (texture) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
   } else {
     glDisable(GL_TEXTURE_2D);
   }
-  use_blending(premultiplied);
+  use_blend(blend);
   set_color(color);
   glBegin(GL_QUADS);
   for (int i = 0; i < 4; ++i) {
@@ -129,7 +153,7 @@ void QuadBatch::clear() {
   tinted_ = false;
 }
 
-QuadBatch::DrawResult QuadBatch::draw(unsigned texture, bool premultiplied) const {
+QuadBatch::DrawResult QuadBatch::draw(unsigned texture, Blend blend) const {
   if (size() == 0) return DrawResult::empty;
   // Unanswered queries (no context, or between Begin and End) leave these at -1.
   GLint depth = -1, max_depth = -1;
@@ -143,7 +167,7 @@ QuadBatch::DrawResult QuadBatch::draw(unsigned texture, bool premultiplied) cons
   if (pushed != depth + 1) return DrawResult::refused;
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
-  use_blending(premultiplied);
+  use_blend(blend);
   // OpenGL would read every enabled array for each vertex, the game's among them.
   for (GLenum array : kOtherArrays) glDisableClientState(array);
   if (has_later_arrays())

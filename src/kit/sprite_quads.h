@@ -23,16 +23,34 @@ void quad_corners(const QuadPlace &place, float out[8]);
 // Opaque white as packed by pack_color: R in the low byte, A in the high one.
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-// A colour of `count` (3 or 4) channels from 0 to 1 (alpha 1 when there are three) as four
-// bytes R, G, B, A in one value, R in the low byte; channels are clamped to 0..1 and, when
-// `premultiplied`, multiplied by alpha. False for a count other than 3 or 4 or a NaN channel.
-bool pack_color(const double *channels, int count, bool premultiplied, uint32_t *out);
+enum class ColorCheck { ok, wrong_count, out_of_range };
 
-// Draws one quad at once (glBegin / glEnd) with the drawing state the kit uses: blending for
-// premultiplied or straight alpha, the colour, and the texture with its eight texture
-// coordinates (in corner order), or no texture when `texture` is 0.
-void draw_quad(unsigned texture, bool premultiplied, const float coords[8], const float corners[8],
-               uint32_t color);
+// A colour of `count` (3 or 4) channels from 0 to 1 (alpha 1 when there are three) as four
+// bytes R, G, B, A in one value, R in the low byte, the colour channels multiplied by alpha when
+// `premultiplied`. `out` is left alone for a count other than 3 or 4 (wrong_count) or a channel
+// outside 0..1, NaN among them (out_of_range).
+ColorCheck pack_color(const double *channels, int count, bool premultiplied, uint32_t *out);
+
+// How a quad's colour meets what is drawn already, for colours premultiplied by their alpha
+// (every texture and tint the kit draws is): over it (alpha), added to it (add), or scaling it
+// (multiply: white leaves it, black darkens it fully, transparency leaves it). keep leaves
+// OpenGL's blending as the caller set it.
+enum class Blend { alpha, add, multiply, keep };
+
+// Sets OpenGL's blending for `blend`.
+void use_blend(Blend blend);
+
+// Draws one quad at once (glBegin / glEnd) with the drawing state the kit uses: blending as
+// `blend` says, the colour, and the texture with its eight texture coordinates (in corner
+// order), or no texture when `texture` is 0.
+void draw_quad(unsigned texture, Blend blend, const float coords[8], const float corners[8], uint32_t color);
+
+// Pixel bytes as the kit's textures keep them, colour premultiplied by alpha:
+// `pixels` pixels of `channels` 4 (RGBA) or 2 (luminance, alpha) premultiplied in place.
+void premultiply_pixels(unsigned char *data, size_t pixels, int channels);
+// `pixels` alpha bytes as white luminance-alpha pixels, premultiplied (luminance = alpha), into
+// `out` of 2 * pixels bytes: tinted, such a mask draws the tint's colour where it is opaque.
+void alpha_to_white(const unsigned char *alpha, size_t pixels, unsigned char *out);
 
 // Quads of one texture, drawn with one glDrawArrays in the order added.
 class QuadBatch {
@@ -57,12 +75,12 @@ class QuadBatch {
 
   enum class DrawResult { drawn, empty, stack_full, refused };
 
-  // Draws every quad with `texture`, blended as draw_quad blends. The client-array state the
+  // Draws every quad with `texture`, blended as `blend` says. The client-array state the
   // caller had (which arrays are enabled, their pointers) is restored afterwards, and arrays
   // other than the batch's are off during the draw. Nothing is drawn, and nothing changed, when
   // OpenGL's client attribute stack has no room to keep that state (stack_full) or OpenGL does
   // not answer (refused: no context, or between Begin and End).
-  DrawResult draw(unsigned texture, bool premultiplied) const;
+  DrawResult draw(unsigned texture, Blend blend) const;
 
  private:
   bool room_for_one() const { return size() < kMaxQuads; }

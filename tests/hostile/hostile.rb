@@ -273,7 +273,12 @@ module Hostile
         Value.new(coords.pack('f*'), "#{coords.inspect}.pack('f*')")
       when :kit_origin
         choose(random, [Value.new(nil, 'nil'), Value.new([0.5, 0.5], '[0.5, 0.5]'), Value.new([1], '[1]'),
-                        Value.new([1, 0, 9], '[1, 0, 9]')])
+                        Value.new([1, 0, 9], '[1, 0, 9]'), Value.new(:top_right, ':top_right'),
+                        Value.new(:middle, ':middle')])
+      when :kit_blend
+        choose(random, %i[alpha add multiply keep sideways].map { |b| Value.new(b, b.inspect) } << Value.new(nil, 'nil'))
+      when :kit_channels
+        choose(random, [2, 4, 3, 0, -1, 2**40].map { |n| Value.new(n, n.to_s) })
       when :kit_color
         color = sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0]], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
         random.rand(4).zero? ? Value.new(nil, 'nil') : Value.new(color, color.inspect)
@@ -394,14 +399,16 @@ module Hostile
   def kit_rows
     f = :float
     [
-      row(NimbrelKit::TexturePart, :new, [f, f, :kit_coords, :bool]),
+      row(NimbrelKit::TexturePart, :new, [f, f, :kit_coords]),
       row(NimbrelKit, :draw_part, [:texture, :part, f, f]),
-      row(NimbrelKit, :draw_placed, [:texture, :part, f, f, f, f, f, :kit_origin, :kit_color]),
-      row(NimbrelKit, :draw_rect, [f, f, f, f, f, :kit_origin, :kit_color]),
-      row(NimbrelKit::Quads, :new, [:bool]),
+      row(NimbrelKit, :draw_placed, [:texture, :part, f, f, f, f, f, :kit_origin, :kit_color, :kit_blend]),
+      row(NimbrelKit, :draw_rect, [f, f, f, f, f, :kit_origin, :kit_color, :kit_blend]),
+      row(NimbrelKit::Quads, :new, []),
+      row(NimbrelKit, :premultiply, %i[pixels kit_channels]),
+      row(NimbrelKit, :alpha_to_white, %i[pixels]),
       row(:quads, :add, [f, f, :part, :kit_color], weight: 3),
       row(:quads, :add_placed, [f, f, :part, :kit_color, f, f, f, :kit_origin], weight: 2),
-      row(:quads, :draw, [:texture], weight: 2),
+      row(:quads, :draw, %i[texture kit_blend], weight: 2),
       *rows(:quads, %i[clear size], [], weight: 0.5),
     ]
   end

@@ -71,6 +71,30 @@ class KitDrawingTest < Minitest::Test
           assert_equal 6, lit.count { |_, y| y == 91 }
         end
 
+        # Named points stand for their fractions wherever an origin is taken.
+        def test_named_origins
+          t = grid_texture(4, 2)
+          Nimbrel::ORIGINS.each do |name, fraction|
+            setup
+            t.draw(20, 20, origin: name, scale: 2)
+            named = lit
+            setup
+            t.draw(20, 20, origin: fraction, scale: 2)
+            assert_equal lit, named, name.inspect
+            refute_empty named
+          end
+          t.draw(64, 64, origin: :top_right)
+          assert_equal [0, 0, 200], pixel(60, 62)
+          setup
+          Nimbrel::SpriteBatch.new(t).add(64, 64, origin: :center).draw
+          Nimbrel::Graphics.rect(100, 100, 4, 2, origin: :bottom_right, color: [1, 1, 1])
+          Nimbrel::Font.default.draw('I', 30, 30, origin: :top)
+          assert_equal [62, 63], lit.select { |x, _| x.between?(50, 80) }.min
+          assert_equal [96, 100], lit.select { |x, _| x >= 90 }.min
+          assert_equal [[0, 0, 200], [255, 255, 255]], [pixel(62, 63), pixel(99, 101)]
+          assert lit.any? { |x, y| x.between?(27, 32) && y.between?(20, 29) }
+        end
+
         def test_rotation_turns_about_the_origin
           t = grid_texture(4, 2)
           t.draw(20, 20, angle: 90)             # 4 x 2 becomes 2 wide, 4 high, left of x = 20
@@ -90,6 +114,113 @@ class KitDrawingTest < Minitest::Test
           assert_equal 0, pixel(1, 1)[1]
           assert_in_delta 128, pixel(3, 1)[0], 1
           assert_equal [0, 255, 0], pixel(5, 1)
+        end
+
+        # Straight bytes are the default of every way to make a texture, and an alpha-only
+        # mask draws its tint where it is opaque and nothing where it is transparent.
+        def test_straight_alpha_by_default_and_alpha_masks
+          red_half = [255, 0, 0, 128].pack('C*')
+          Nimbrel::Texture.from_pixels(red_half, 1, 1).draw(1, 1)
+          Nimbrel::Texture.from_image(NB::Image.new(red_half, 1, 1, GL::RGBA)).draw(3, 1)
+          Nimbrel::Texture.from_pixels([128, 0, 0, 128].pack('C*'), 1, 1, premultiplied: true).draw(5, 1)
+          Nimbrel::Texture.from_pixels([255, 128].pack('C*'), 1, 1, format: GL::LUMINANCE_ALPHA).draw(7, 1)
+          [[1, 1], [3, 1], [5, 1]].each { |x, y| assert_in_delta 128, pixel(x, y)[0], 1, "x #{x}" }
+          assert_equal [0, 0], pixel(1, 1)[1, 2]
+          pixel(7, 1).each { |channel| assert_in_delta 128, channel, 1 }
+          mask = Nimbrel::Texture.from_pixels([0, 128, 255, 0].pack('C*'), 4, 1, format: GL::ALPHA, smooth: false)
+          mask.draw(10, 10, color: [1, 0, 0])
+          mask.draw(10, 20, color: [0, 1, 0, 0.5])
+          assert_equal [0, 0, 0], pixel(10, 10)
+          assert_in_delta 128, pixel(11, 10)[0], 1
+          assert_equal [255, 0, 0], pixel(12, 10)
+          assert_equal [0, 0, 0], pixel(13, 10)
+          assert_in_delta 128, pixel(12, 20)[1], 1
+          batch = Nimbrel::SpriteBatch.new(mask)
+          batch.add(10, 30, color: [0, 0, 1]).draw
+          assert_equal [[0, 0, 0], [0, 0, 255]], [pixel(10, 30), pixel(12, 30)]
+        end
+
+        # Under smooth filtering a region never takes colour from the texels beside it: scaled
+        # up, at a fractional position, turned, alone or in a batch.
+        def test_regions_of_a_smooth_sheet_do_not_bleed
+          sheet = Nimbrel::Texture.from_pixels(([255, 0, 0, 255] * 2 + [0, 255, 0, 255] * 2).pack('C*'), 4, 1)
+          red = sheet.region(0, 0, 2, 1)
+          green = sheet.region(2, 0, 2, 1)
+          red.draw(0, 0, scale: 16)
+          red.draw(20.75, 40, scale_x: 4, scale_y: 2)
+          red.draw(60, 60, angle: 30, scale: 8, origin: :center)
+          green.draw(40, 0, scale: 16)
+          Nimbrel::SpriteBatch.new(sheet).add(40.5, 80.25, source: red, scale: 5).add(80, 80.5, source: green, scale: 7).draw
+          screen = NB::Image.get_screen
+          greenish = redish = 0
+          (0...128 * 128).each do |i|
+            r, g = screen.getbyte(4 * i), screen.getbyte(4 * i + 1)
+            if i % 128 < 40 || (i / 128 >= 40 && i % 128 < 80) # where red was drawn
+              assert_equal 0, g, "green at #{i % 128}, #{i / 128}"
+              redish += 1 if r > 0
+            elsif i / 128 < 16 || (i / 128 >= 80 && i % 128 >= 80)
+              assert_equal 0, r, "red at #{i % 128}, #{i / 128}"
+              greenish += 1 if g > 0
+            end
+          end
+          assert_operator redish, :>, 650
+          assert_operator greenish, :>, 550
+          # The whole texture keeps its edges, so a sprite drawn at scale 1 stays exact.
+          setup
+          sheet.draw(10, 10)
+          assert_equal [[255, 0, 0], [255, 0, 0], [0, 255, 0], [0, 255, 0]], (10..13).map { |x| pixel(x, 10) }
+        end
+
+        # Every drawer takes blend: for premultiplied and straight textures alike.
+        def test_blend_modes
+          grey = [0.5, 0.5, 0.5]
+          straight = Nimbrel::Texture.from_pixels([255, 0, 0, 128].pack('C*'), 1, 1)
+          premultiplied = Nimbrel::Texture.from_pixels([128, 0, 0, 128].pack('C*'), 1, 1, premultiplied: true)
+          white = Nimbrel::Texture.from_pixels(([255] * 4).pack('C*'), 1, 1)
+          font = Nimbrel::Font.new(white, { 'x' => Nimbrel::Font::Glyph.new(white.full, 1) }, 1)
+          drawers = {
+            texture: ->(x, blend) { straight.draw(x, 0, blend: blend) },
+            premultiplied: ->(x, blend) { premultiplied.full.draw(x, 0, blend: blend) },
+            region: ->(x, blend) { white.region(0, 0, 1, 1).draw(x, 0, color: [1, 0, 0, 0.5], blend: blend) },
+            font: ->(x, blend) { font.draw('x', x, 0, color: [1, 0, 0, 0.5], blend: blend) },
+            rect: ->(x, blend) { Nimbrel::Graphics.rect(x, 0, 1, 1, color: [1, 0, 0, 0.5], blend: blend) },
+            batch: ->(x, blend) { Nimbrel::SpriteBatch.new(straight).add(x, 0).draw(blend: blend) }
+          }
+          # Half-transparent red over grey.
+          expected = { alpha: [191, 64, 64], add: [255, 128, 128], multiply: [128, 64, 64] }
+          drawers.each do |name, draw|
+            expected.each do |blend, want|
+              setup
+              Nimbrel::Graphics.rect(0, 0, 1, 1, color: grey)
+              draw.call(0, blend)
+              pixel(0, 0).zip(want).each { |got, w| assert_in_delta w, got, 2, "#{name} #{blend}: #{pixel(0, 0)}" }
+            end
+          end
+          assert_match(/blend is :alpha, :add, :multiply or :keep/,
+                       assert_raises(ArgumentError) { white.draw(0, 0, blend: :screen) }.message)
+          assert_raises(ArgumentError) { Nimbrel::SpriteBatch.new(white).add(0, 0).draw(blend: 'add') }
+        end
+
+        # blend: :keep leaves the game's own blending as it set it; the others set theirs.
+        def test_the_games_own_blending_is_kept_when_asked
+          white = Nimbrel::Texture.from_pixels(([255] * 4).pack('C*'), 1, 1)
+          batch = Nimbrel::SpriteBatch.new(white).add(2, 0, color: [0, 0.5, 0])
+          [
+            ->(blend) { white.draw(2, 0, color: [0, 0.5, 0], blend: blend) },
+            ->(blend) { batch.draw(blend: blend) },
+            ->(blend) { Nimbrel::Graphics.rect(2, 0, 1, 1, color: [0, 0.5, 0], blend: blend) }
+          ].each do |draw|
+            setup
+            Nimbrel::Graphics.rect(2, 0, 1, 1, color: [0, 0.5, 0])
+            GL.Enable(GL::BLEND)
+            GL.BlendFunc(GL::ONE, GL::ONE)
+            draw.call(:keep)
+            assert_in_delta 255, pixel(2, 0)[1], 1 # added: the game's function
+            assert_equal [GL::ONE, GL::ONE], [GL.GetDoublev(GL::BLEND_SRC).to_i, GL.GetDoublev(GL::BLEND_DST).to_i]
+            draw.call(nil)
+            assert_in_delta 128, pixel(2, 0)[1], 1 # drawn over: the kit's
+            assert_equal [GL::ONE, GL::ONE_MINUS_SRC_ALPHA], [GL.GetDoublev(GL::BLEND_SRC).to_i, GL.GetDoublev(GL::BLEND_DST).to_i]
+          end
         end
 
         def test_padding_to_power_of_two_draws_the_same_picture
@@ -116,7 +247,20 @@ class KitDrawingTest < Minitest::Test
             [ArgumentError, /positive size/, -> { grid_texture(2, 2).region(0, 0, 0, 1) }],
             [ArgumentError, /a source is a Region/, -> { grid_texture(2, 2).draw(0, 0, source: 5) }],
             [ArgumentError, /another texture/, -> { grid_texture(2, 2).draw(0, 0, source: grid_texture(2, 2).full) }],
-            [ArgumentError, /a colour is/, -> { grid_texture(2, 2).draw(0, 0, color: 'red') }]
+            [ArgumentError, /a colour is \[red, green, blue\] or \[red, green, blue, alpha\], not "red"/, -> { grid_texture(2, 2).draw(0, 0, color: 'red') }],
+            [ArgumentError, /a colour is \[red, green, blue\] or .*, not \[1, 0\]\z/, -> { grid_texture(2, 2).draw(0, 0, color: [1, 0]) }],
+            [ArgumentError, /colour channels are numbers from 0 to 1, not \[1, 0, 2\]/, -> { grid_texture(2, 2).draw(0, 0, color: [1, 0, 2]) }],
+            [ArgumentError, /from 0 to 1, not \[1, 0, 0, -0.5\]/, -> { Nimbrel::SpriteBatch.new(grid_texture(2, 2)).add(0, 0, color: [1, 0, 0, -0.5]) }],
+            [ArgumentError, /from 0 to 1, not \[255, 0, 0\]/, -> { Nimbrel::Graphics.rect(0, 0, 1, 1, color: [255, 0, 0]) }],
+            [ArgumentError, /from 0 to 1, not \[0, 1.5, 0\]/, -> { Nimbrel::Graphics.line(0, 0, 1, 1, color: [0, 1.5, 0]) }],
+            [ArgumentError, /a source is a Region or \[x, y, width, height\], not \[0, 0, 1\]/, -> { grid_texture(2, 2).draw(0, 0, source: [0, 0, 1]) }],
+            [ArgumentError, /a source is .*, not \[0, 0, 1, 1, 1\]/, -> { Nimbrel::SpriteBatch.new(grid_texture(2, 2)).add(0, 0, source: [0, 0, 1, 1, 1]) }],
+            [ArgumentError, /the region \[1, 0, 2, 2\] reaches outside its 2 x 2 texture/, -> { grid_texture(2, 2).region(1, 0, 2, 2) }],
+            [ArgumentError, /the region \[-1, 0, 1, 1\] reaches outside/, -> { grid_texture(2, 2).draw(0, 0, source: [-1, 0, 1, 1]) }],
+            [ArgumentError, /an origin is \[x, y\] .* or one of :center, .*:top_right, not :middle/, -> { grid_texture(2, 2).draw(0, 0, origin: :middle) }],
+            [ArgumentError, /an origin is .*, not \[0.5\]/, -> { Nimbrel::SpriteBatch.new(grid_texture(2, 2)).add(0, 0, origin: [0.5]) }],
+            [ArgumentError, /an origin is .*, not "center"/, -> { Nimbrel::Font.default.draw('a', 0, 0, origin: 'center') }],
+            [ArgumentError, /an origin is .*, not :centre/, -> { Nimbrel::Graphics.rect(0, 0, 1, 1, origin: :centre) }]
           ].each do |error, message, call|
             assert_match message, assert_raises(error) { call.call }.message
           end
@@ -183,7 +327,7 @@ class KitDrawingTest < Minitest::Test
           # A refused sprite leaves the batch as it was.
           assert_raises(ArgumentError) { batch.add(9, 9, color: [1]) }
           assert_raises(TypeError) { batch.add(nil, 9) }
-          assert_raises(ArgumentError) { batch.add(9, 9, origin: :center) }
+          assert_raises(ArgumentError) { batch.add(9, 9, origin: :centre) }
           assert_equal 4, batch.size
           batch.add(20, 20)
           setup

@@ -12,6 +12,7 @@ class KitGameTest < Minitest::Test
     class Recorder < Nimbrel::Game
       def setup
         puts "kit on load path: #{$LOADED_FEATURES.any? { |f| f.end_with?('lib/nimbrel.rb') }}"
+        @held = []
         mark('ready') # the window has its final video mode
       end
       def key_down(key) = puts("down #{key.inspect}")
@@ -22,6 +23,9 @@ class KitGameTest < Minitest::Test
           @seen = true
           puts "right held, pressed this step: #{input.key_pressed?(:right)}"
         end
+        held = %i[shift ctrl alt].select { |key| input.key_down?(key) }
+        puts "held #{held.inspect}" unless held == @held
+        @held = held
       end
       def closing = puts('closing')
     end
@@ -46,6 +50,13 @@ class KitGameTest < Minitest::Test
       WindowDriver.xdotool('mousemove', '--window', window, 10, 20)
       WindowDriver.xdotool('click', 3)
       sleep 0.3
+      # Either Shift, Control or Alt counts as :shift, :ctrl or :alt.
+      %w[Shift_R Control_R Alt_R Shift_L].each do |key|
+        WindowDriver.xdotool('keydown', '--window', window, key)
+        sleep 0.2
+        WindowDriver.xdotool('keyup', '--window', window, key)
+        sleep 0.2
+      end
       # A press is enough; the game may close its window before a release could reach it.
       WindowDriver.xdotool('keydown', '--window', window, 'Escape')
     end
@@ -53,7 +64,9 @@ class KitGameTest < Minitest::Test
     lines = r.stdout.lines.map(&:chomp)
     assert_includes lines, 'kit on load path: true'
     expected = ['down :right', 'right held, pressed this step: true', 'up :right', 'down :a', 'up :a',
-                'click :right 10 79', 'closing', 'after run']
+                'click :right 10 79', 'down :rshift', 'held [:shift]', 'up :rshift', 'held []',
+                'down :rctrl', 'held [:ctrl]', 'up :rctrl', 'held []', 'down :ralt', 'held [:alt]', 'up :ralt',
+                'held []', 'down :lshift', 'held [:shift]', 'up :lshift', 'held []', 'closing', 'after run']
     assert_equal expected, lines.select { |l| expected.include?(l) }
     refute_includes lines, 'down :escape'
     assert_equal '', r.errors
@@ -101,6 +114,64 @@ class KitGameTest < Minitest::Test
     assert_operator cpu, :<, 0.5, "the limiter sleeps: #{figures}"
     assert_operator low, :>=, 0
     assert_operator high, :<, 1
+  end
+
+  # A game's own instance variables, whatever their names, leave the loop alone.
+  def test_a_games_own_state_does_not_reach_the_loop
+    r = Harness.run_game(kit_game(<<~'RUBY'))
+      class Busy < Nimbrel::Game
+        def setup
+          @frames = 3 # the game's own limit
+          @time = 'noon'
+          @steps = []
+          @input = :joystick
+          @width = @height = @fps = @running = @screenshots = @max_fps = @background = nil
+        end
+        def update(dt)
+          @steps << dt
+          @frames -= 1 if @frames.positive?
+          quit if @frames.zero? && steps >= 5
+        end
+        def draw(alpha) = input.key_down?(:space)
+        def closing = puts("game frames left #{@frames}, loop frames #{frames >= 1}, steps #{steps}, #{width}x#{height}, #{@time}")
+      end
+      Busy.new(48, 32, max_fps: nil).run
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    assert_includes r.stdout, "game frames left 0, loop frames true, steps 6, 48x32, noon\n"
+  end
+
+  # Input made by the script reaches the hooks and Game#input as real input does, at the start
+  # of the next frame, in order; Escape quits.
+  def test_script_fed_input_reaches_the_hooks
+    r = Harness.run_game(kit_game(<<~'RUBY'))
+      class Demo < Nimbrel::Game
+        def key_down(key) = puts("down #{key.inspect} step #{steps}")
+        def key_up(key) = puts("up #{key.inspect}")
+        def mouse_down(button, x, y) = puts("click #{button.inspect} #{x} #{y}")
+        def mouse_up(button, x, y) = puts("unclick #{button.inspect} #{x} #{y}")
+        def mouse_move(x, y) = puts("move #{x} #{y}")
+        def update(dt)
+          case steps
+          when 1 then press(:left).press(:rshift).move_mouse(5, 6).press_button(:right, 7, 8)
+          when 2
+            puts "held #{input.keys_down.inspect} shift #{input.key_down?(:shift)} pressed #{input.key_pressed?(:left)} " \
+                 "button #{input.mouse_down?(:right)} at #{input.mouse_position.inspect}"
+            release(:left).release_button(:right, 9, 9)
+          when 3
+            puts "released #{input.key_released?(:left)}"
+            press(:escape)
+          when 10 then puts 'escape did not quit'
+          end
+        end
+      end
+      Demo.new(32, 32, max_fps: nil, updates_per_second: 1000).run
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    expected = ['down :left step 2', 'down :rshift step 2', 'move 5 6', 'click :right 7 8',
+                'held [:left, :rshift] shift true pressed true button true at [7, 8]',
+                'up :left', 'unclick :right 9 9', 'released true']
+    assert_equal expected, r.stdout.lines.map(&:chomp).select { |l| l =~ /\A(down|up|move|click|unclick|held|released|escape)/ }
   end
 
   # Errors in the hooks end the game with the engine's report, after the clean-up; bad

@@ -38,12 +38,17 @@ class KitInputTest < Minitest::Test
       [[1, 0, 0], false, [255, 0, 0, 255]],
       [[1, 0.5, 0, 0.5], false, [255, 128, 0, 128]],
       [[1, 0.5, 0, 0.5], true, [128, 64, 0, 128]],
-      [[2, -1, 0.5, 3], true, [255, 0, 128, 255]] # clamped to 0..1
+      [[0, 1, 0.5, 1], true, [0, 255, 128, 255]]
     ].each do |color, premultiplied, bytes|
       assert_equal bytes, [Nimbrel::Color.pack(color, premultiplied)].pack('V').bytes, color.inspect
     end
     [[1, 0], [1, 0, 0, 0, 0], 'red', nil, [1, nil, 0]].each do |bad|
-      assert_raises(ArgumentError, bad.inspect) { Nimbrel::Color.pack(bad, true) }
+      error = assert_raises(ArgumentError, bad.inspect) { Nimbrel::Color.pack(bad, true) }
+      assert_equal "a colour is [red, green, blue] or [red, green, blue, alpha], not #{bad.inspect}", error.message
+    end
+    [[2, -1, 0.5, 3], [0, 0, 1.01], [0, 0, 0, -0.1], [Float::NAN, 0, 0]].each do |bad|
+      error = assert_raises(ArgumentError, bad.inspect) { Nimbrel::Color.pack(bad, true) }
+      assert_equal "colour channels are numbers from 0 to 1, not #{bad.inspect}", error.message
     end
   end
 

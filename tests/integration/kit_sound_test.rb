@@ -82,12 +82,40 @@ class KitSoundTest < Minitest::Test
     RUBY
   end
 
+  # A voice kept from before Audio.shutdown cannot stop a sound started after it, on a new
+  # pool whose sources may carry the old names: the later sound is heard to its end.
+  def test_a_voice_from_before_a_shutdown_leaves_later_sounds_alone
+    game = Harness.game(TONE + <<~'RUBY', load_extra: "require 'nimbrel'\n")
+      sound = Nimbrel::Sound.new(TONE, 22050)
+      old = sound.play
+      sleep 0.4
+      Nimbrel::Audio.shutdown
+      later = Nimbrel::Sound.new(TONE * 3, 22050).play
+      old.stop
+      old.volume = 0
+      puts "later playing: #{later.playing?}, old playing: #{old.playing?}"
+      sleep 0.8
+      Nimbrel::Audio.shutdown
+      NB.exit
+    RUBY
+    result, wave = MusicHelpers.record_game(game)
+    assert_equal 0, result.status, result.to_s
+    assert_includes result.stdout, "later playing: true, old playing: false\n"
+    lengths = wave.segments(gap: 0.1).map { |s| wave.seconds(s.size) }
+    assert_equal 2, lengths.size, lengths.inspect
+    assert_in_delta 0.6, lengths[1], 0.03, lengths.inspect
+  end
+
+  # Without a device a sound plays as a voice that does nothing, so a game can keep it.
   def test_without_an_audio_device_sounds_are_silent
     r = Harness.run_game(Harness.game(TONE + <<~'RUBY', load_extra: "require 'nimbrel'\n"), env: { 'ALSOFT_DRIVERS' => 'nosuch' })
       sound = Nimbrel::Sound.new(TONE, 22050)
-      p [Nimbrel::Audio.available?, sound.play, sound.stop.class, sound.delete.class]
+      voice = sound.play(loop: true)
+      voice.volume = 0.5
+      voice.pitch = 2
+      p [Nimbrel::Audio.available?, voice.class, voice.playing?, voice.stop.class, sound.stop.class, sound.delete.class]
     RUBY
     assert_equal 0, r.status, r.to_s
-    assert_includes r.stdout, "[false, nil, Nimbrel::Sound, Nimbrel::Sound]\n"
+    assert_includes r.stdout, "[false, Nimbrel::Voice, false, Nimbrel::Voice, Nimbrel::Sound, Nimbrel::Sound]\n"
   end
 end

@@ -46,8 +46,7 @@ class PackTest < Minitest::Test
     Marshal.load(bytes[H.key_offset + 1024..].bytes.each_with_index.map { |b, j| b ^ key.getbyte(j % 1024) }.pack('C*'))
   end
 
-  # A game that requires the kit carries it under the keys require looks for, unless it brings
-  # its own nimbrel.rb.
+  # A game that requires the kit carries it under the keys require looks for.
   def test_games_that_require_the_kit_carry_it
     lib = File.join(H::SOURCE_DIR, 'lib')
     kit = (['nimbrel.rb'] + Dir.glob('nimbrel/**/*.rb', base: lib)).to_h { |rel| [rel, File.read(File.join(lib, rel))] }
@@ -62,9 +61,27 @@ class PackTest < Minitest::Test
       assert_equal (['ruby/execute.rb', 'ruby/load.rb'] + kit_keys).sort, table.keys.sort, load_rb
       kit_keys.each { |rel| assert_equal kit[rel], table[rel], rel }
     end
-    _, err, status, dir = pack(H.make_dir('ruby/load.rb' => "require 'nimbrel'\n", 'nimbrel.rb' => 'OWN'))
+  end
+
+  # A game folder with a nimbrel.rb of its own gets the engine's kit from require 'nimbrel'
+  # in development and shipped alike: the same output, status 0 both times.
+  def test_a_games_own_nimbrel_rb_gives_way_to_the_kit_in_both_modes
+    game = H.make_dir(H.game(<<~'RUBY', load_extra: "require 'nimbrel'\n").merge('nimbrel.rb' => "puts 'own copy'\n"))
+      puts "kit: #{defined?(Nimbrel::SpriteBatch)}"
+    RUBY
+    dev = H.run_in(game)
+    _, err, status, dir = pack(game)
     assert_equal 0, status, err
-    assert_equal({ 'nimbrel.rb' => 'OWN', 'ruby/load.rb' => "require 'nimbrel'\n" }, table_of(dir))
+    assert_match(/the game's own nimbrel.rb is left out: require finds the engine's kit/, err)
+    table = table_of(dir)
+    assert_equal File.read(File.join(H::SOURCE_DIR, 'lib/nimbrel.rb')), table['nimbrel.rb']
+    assert_includes table.keys, 'nimbrel/texture.rb'
+    shipped = H.run_in(dir)
+    [dev, shipped].each do |r|
+      assert_equal 0, r.status, r.to_s
+      assert_includes r.stdout, "kit: constant\n"
+      refute_includes r.stdout, 'own copy'
+    end
   end
 
   def test_carrier_is_still_a_png_and_keys_are_fresh

@@ -39,7 +39,7 @@ TEST(QuadCorners, PlaceScaleAndTurnAboutTheOrigin) {
   }
 }
 
-TEST(PackColor, ChannelsClampRoundAndPremultiply) {
+TEST(PackColor, ChannelsRoundAndPremultiplyAndOthersAreRefused) {
   struct Case {
     std::vector<double> channels;
     bool premultiplied;
@@ -49,22 +49,43 @@ TEST(PackColor, ChannelsClampRoundAndPremultiply) {
       {{1, 0, 0}, false, 0xFF0000FFu},
       {{0, 1, 0, 1}, true, 0xFF00FF00u},
       {{1, 1, 1, 0.5}, false, 0x80FFFFFFu},
-      {{1, 1, 1, 0.5}, true, 0x80808080u},         // 127.5 rounds away from zero
-      {{2, -1, 0.2, 7}, false, 0xFF3300FFu},       // clamped to 0..1
-      {{1, 0.5, 0, -1}, true, 0x00000000u},        // no alpha: nothing left
-      {{INFINITY, -INFINITY, 0}, false, 0xFF0000FFu},
+      {{1, 1, 1, 0.5}, true, 0x80808080u},  // 127.5 rounds away from zero
+      {{0.2, 0, 1, 0}, true, 0x00000000u},  // no alpha: nothing left
   };
   for (const Case &c : cases) {
     uint32_t packed = 0;
-    ASSERT_TRUE(kit::pack_color(c.channels.data(), static_cast<int>(c.channels.size()), c.premultiplied, &packed));
+    ASSERT_EQ(kit::pack_color(c.channels.data(), static_cast<int>(c.channels.size()), c.premultiplied, &packed),
+              kit::ColorCheck::ok);
     EXPECT_EQ(packed, c.packed) << c.channels[0] << " " << c.channels[1] << " " << c.channels[2];
   }
-  const double nan_alpha[4] = {1, 1, 1, NAN}, four[4] = {1, 1, 1, 1};
-  uint32_t untouched = 7;
-  EXPECT_FALSE(kit::pack_color(nan_alpha, 4, false, &untouched));
-  EXPECT_FALSE(kit::pack_color(four, 2, false, &untouched));
-  EXPECT_FALSE(kit::pack_color(four, 5, false, &untouched));
-  EXPECT_EQ(untouched, 7u);
+  struct Refused {
+    std::vector<double> channels;
+    kit::ColorCheck check;
+  };
+  const Refused refused[] = {
+      {{1, 1}, kit::ColorCheck::wrong_count},          {{1, 1, 1, 1, 1}, kit::ColorCheck::wrong_count},
+      {{1, 1, 1, NAN}, kit::ColorCheck::out_of_range}, {{2, 0, 0}, kit::ColorCheck::out_of_range},
+      {{0, -0.01, 0}, kit::ColorCheck::out_of_range},  {{0, 0, 0, 1.5}, kit::ColorCheck::out_of_range},
+      {{INFINITY, 0, 0}, kit::ColorCheck::out_of_range},
+  };
+  for (const Refused &r : refused) {
+    uint32_t untouched = 7;
+    EXPECT_EQ(kit::pack_color(r.channels.data(), static_cast<int>(r.channels.size()), false, &untouched), r.check);
+    EXPECT_EQ(untouched, 7u);
+  }
+}
+
+TEST(PixelBytes, PremultipliedAndAlphaMasksAsWhite) {
+  unsigned char rgba[8] = {255, 128, 0, 128, 10, 20, 30, 255};
+  kit::premultiply_pixels(rgba, 2, 4);
+  EXPECT_EQ(std::vector<unsigned char>(rgba, rgba + 8), (std::vector<unsigned char>{128, 64, 0, 128, 10, 20, 30, 255}));
+  unsigned char la[4] = {200, 0, 200, 51};
+  kit::premultiply_pixels(la, 2, 2);
+  EXPECT_EQ(std::vector<unsigned char>(la, la + 4), (std::vector<unsigned char>{0, 0, 40, 51}));
+  const unsigned char alpha[3] = {0, 128, 255};
+  unsigned char white[6] = {};
+  kit::alpha_to_white(alpha, 3, white);
+  EXPECT_EQ(std::vector<unsigned char>(white, white + 6), (std::vector<unsigned char>{0, 0, 128, 128, 255, 255}));
 }
 
 TEST(QuadBatch, KeepsCornersCoordsAndColoursInOrder) {
@@ -115,22 +136,22 @@ class BatchDraw : public testing::Test {
 TEST_F(BatchDraw, DrawsUntintedAndTintedQuadsWhereTheyWereAdded) {
   kit::QuadBatch batch;
   batch.add_upright(2, 2, 4, 4, kUnitCoords, kit::kWhite);
-  EXPECT_EQ(batch.draw(texture_, true), kit::QuadBatch::DrawResult::drawn);
+  EXPECT_EQ(batch.draw(texture_, kit::Blend::alpha), kit::QuadBatch::DrawResult::drawn);
   EXPECT_EQ(window_pixel(2, 2), (RGB{255, 255, 255}));
   EXPECT_EQ(window_pixel(5, 5), (RGB{255, 255, 255}));
   EXPECT_EQ(window_pixel(6, 6), (RGB{0, 0, 0}));
   batch.clear();
   uint32_t red = 0;
   const double half_red[4] = {1, 0, 0, 0.5};
-  kit::pack_color(half_red, 4, true, &red);
+  ASSERT_EQ(kit::pack_color(half_red, 4, true, &red), kit::ColorCheck::ok);
   batch.add({20, 20, 4, 4, 0, 0.5, 0.5}, kUnitCoords, red);
   batch.add_upright(10, 2, 2, 2, kUnitCoords, kit::kWhite);
-  EXPECT_EQ(batch.draw(texture_, true), kit::QuadBatch::DrawResult::drawn);
+  EXPECT_EQ(batch.draw(texture_, kit::Blend::alpha), kit::QuadBatch::DrawResult::drawn);
   EXPECT_EQ(window_pixel(18, 18), (RGB{128, 0, 0}));
   EXPECT_EQ(window_pixel(21, 21), (RGB{128, 0, 0}));
   EXPECT_EQ(window_pixel(22, 22), (RGB{0, 0, 0}));
   EXPECT_EQ(window_pixel(11, 3), (RGB{255, 255, 255}));
-  EXPECT_EQ(kit::QuadBatch().draw(texture_, true), kit::QuadBatch::DrawResult::empty);
+  EXPECT_EQ(kit::QuadBatch().draw(texture_, kit::Blend::alpha), kit::QuadBatch::DrawResult::empty);
 }
 
 TEST_F(BatchDraw, HandsBackTheCallersClientArraysAndIgnoresTheirs) {
@@ -143,7 +164,7 @@ TEST_F(BatchDraw, HandsBackTheCallersClientArraysAndIgnoresTheirs) {
   glVertexPointer(2, GL_FLOAT, 0, own_vertices);
   kit::QuadBatch batch;
   for (int i = 0; i < 1000; ++i) batch.add_upright(i % 30, 0, 1, 1, kUnitCoords, 0xFF00FF00u);
-  EXPECT_EQ(batch.draw(texture_, false), kit::QuadBatch::DrawResult::drawn);
+  EXPECT_EQ(batch.draw(texture_, kit::Blend::alpha), kit::QuadBatch::DrawResult::drawn);
   EXPECT_EQ(window_pixel(29, 0), (RGB{0, 255, 0}));
   GLvoid *pointer = nullptr;
   glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
@@ -167,10 +188,10 @@ TEST_F(BatchDraw, AFullClientStackOrAnOpenPrimitiveDrawsNothing) {
   GLint max_depth = 0;
   glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &max_depth);
   for (int i = 0; i < max_depth; ++i) glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-  EXPECT_EQ(batch.draw(texture_, true), kit::QuadBatch::DrawResult::stack_full);
+  EXPECT_EQ(batch.draw(texture_, kit::Blend::alpha), kit::QuadBatch::DrawResult::stack_full);
   for (int i = 0; i < max_depth; ++i) glPopClientAttrib();
   glBegin(GL_QUADS);
-  const kit::QuadBatch::DrawResult inside = batch.draw(texture_, true);
+  const kit::QuadBatch::DrawResult inside = batch.draw(texture_, kit::Blend::alpha);
   glEnd();
   glGetError();  // whatever Mesa reported for calls made between Begin and End
   EXPECT_NE(inside, kit::QuadBatch::DrawResult::stack_full);
