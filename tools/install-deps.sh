@@ -2,7 +2,7 @@
 # Installs the Debian packages the engine and its tests need; does nothing when all are present.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential binutils cmake pkg-config mount
   ruby ruby-dev
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libopenal-dev libpng-dev libvorbis-dev

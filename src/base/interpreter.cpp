@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include "shipped_layout.h"
+
 #include <ruby.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -35,28 +37,25 @@ bool nb_jit_wanted_here() {
 void nb_start_interpreter(int *argc, char ***argv, const char *program_name, bool jit) {
   ruby_sysinit(argc, argv);
   ruby_init();
-  // An empty "-e" script: ruby_options loads the built-ins and sets the load path, and its
-  // result (the script) is never run.
-  std::string program = program_name;
-  static char jit_flag[] = "--yjit", jit_memory[] = "--yjit-exec-mem-size=16", eval_flag[] = "-e",
-              empty_script[] = "";
-  std::vector<char *> options = {program.data()};
+  // ruby_options loads the built-ins and sets the load path; its script ("-e" "") never runs.
+  nb_shipped::InterpreterStart start =
+      nb_shipped::plan_interpreter_start(nb_shipped::executable_dir(), program_name);
 #if defined(__x86_64__) && !defined(_WIN32)
   // The only platforms Ruby 3.1 builds YJIT for. It fills its whole code area at start, which
   // by default is 256 MB of resident memory; a game's busy code takes well under 1 MB (the
   // kit's bunnymark about 0.25), and once the area is full the rest stays interpreted.
-  if (jit) {
-    options.push_back(jit_flag);
-    options.push_back(jit_memory);
-  }
+  if (jit) start.options.insert(start.options.begin() + 1, {"--yjit", "--yjit-exec-mem-size=16"});
 #else
   (void)jit;
-  (void)jit_flag;
-  (void)jit_memory;
 #endif
-  options.push_back(eval_flag);
-  options.push_back(empty_script);
+  std::vector<char *> options;
+  for (std::string &word : start.options) options.push_back(word.data());
   ruby_options(static_cast<int>(options.size()), options.data());
+  if (start.shipped) {
+    VALUE load_path = rb_ary_new();
+    for (const std::string &dir : start.load_path) rb_ary_push(load_path, rb_str_new_cstr(dir.c_str()));
+    rb_ary_replace(rb_gv_get("$:"), load_path);
+  }
 #if defined(__SANITIZE_ADDRESS__)
   rb_add_event_hook(unpoison_stack_before_raise, RUBY_EVENT_RAISE, Qnil);
 #endif

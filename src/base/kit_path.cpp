@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <unistd.h>
+
+#include "shipped_layout.h"
 
 // Last: the interpreter's header renames printf-family functions.
 #include <ruby.h>
@@ -27,15 +30,10 @@ bool take_if_kit(const char *dir, char *out, std::size_t size) {
 
 bool nb_find_kit_dir(char *out, std::size_t size) {
   if (size > 0) out[0] = '\0';
-  char exe[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length > 0) {
-    exe[length] = '\0';
-    if (char *slash = std::strrchr(exe, '/')) *slash = '\0';
-    char candidate[PATH_MAX + 8];
+  std::string exe = nb_shipped::executable_dir();
+  if (!exe.empty()) {
     for (const char *relative : {"/lib", "/../lib"}) {
-      snprintf(candidate, sizeof candidate, "%s%s", exe, relative);
-      if (take_if_kit(candidate, out, size)) return true;
+      if (take_if_kit((exe + relative).c_str(), out, size)) return true;
     }
   }
 #ifdef NIMBREL_KIT_DIR

@@ -70,7 +70,8 @@ module Harness
   end
 
   # Runs nimbrel in +dir+ and waits for it. A block, if given, gets the process id while the
-  # engine runs (to drive it with xdotool or signals).
+  # engine runs (to drive it with xdotool or signals). +command+ starts the engine another way
+  # (a download's own engine, a wrapper).
   def run_in(dir, **options, &block)
     LEAK_CHECK_TRIES.times do |try|
       result = run_once(dir, **options, &block)
@@ -80,10 +81,10 @@ module Harness
     end
   end
 
-  def run_once(dir, args: [], env: {}, timeout: 60, stdin: nil)
+  def run_once(dir, args: [], env: {}, timeout: 60, stdin: nil, command: [BIN])
     out_r, out_w = IO.pipe
     err_r, err_w = IO.pipe
-    pid = Process.spawn(engine_env(env), BIN, *args, chdir: dir, out: out_w, err: err_w,
+    pid = Process.spawn(engine_env(env), *command, *args, chdir: dir, out: out_w, err: err_w,
                         in: stdin || File::NULL, pgroup: true)
     out_w.close
     err_w.close
