@@ -3,9 +3,9 @@
 
 // Starts the interpreter as the ruby program does (its built-in Ruby-defined methods, the
 // standard library's load path and gems become available), with the given program name; in a
-// player's download, with the download's own Ruby library only (see shipped_layout.h).
-// With `jit`, Ruby's JIT compiler (YJIT) compiles the scripts' busy methods where the
-// interpreter has it. The caller must have run RUBY_INIT_STACK in its own frame first.
+// player's download, with the download's own Ruby library only (see shipped_layout.h). With
+// `jit`, Ruby's JIT compiler (YJIT) compiles the scripts' busy methods where the interpreter
+// has it. The caller must have run RUBY_INIT_STACK in its own frame first.
 void nb_start_interpreter(int *argc, char ***argv, const char *program_name, bool jit = false);
 
 // Whether a game runs with the JIT: yes, unless NIMBREL_YJIT says "0" (or "off", "no",
