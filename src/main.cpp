@@ -10,6 +10,7 @@
 #include "base/interpreter.h"
 #include "base/shipped_layout.h"
 #include "kit/kit.h"
+#include "truetype/truetype.h"
 #include "opengl/rbogl.h"
 #include "openal/rboal.h"
 
@@ -35,6 +36,7 @@ extern "C" int SDL_main(int argc, char **argv) {
   Init_myAdditions();
   // Native help for the kit, after the engine's own modules.
   Init_kit();
+  Init_truetype();
 
   int state = 0;
   rb_protect(Start_Nimbrel, Qnil, &state);

@@ -5,7 +5,7 @@ packages=(
   build-essential binutils cmake pkg-config mount
   ruby ruby-dev
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  libopenal-dev libpng-dev libvorbis-dev
+  libopenal-dev libpng-dev libvorbis-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev
   xvfb xauth xdotool
   sox vorbis-tools imagemagick

@@ -252,7 +252,7 @@ module Hostile
         Value.new(path, path.dump)
       when :settings
         Hostile.pick_tagged(random, SETTINGS)
-      when :nurbs, :tess, :quadric, :device, :context, :part
+      when :nurbs, :tess, :quadric, :device, :context, :part, :face
         Hostile.object_from_pool(random, kind)
       when :procedure
         return Value.new(nil, 'nil') if random.rand(6).zero?
@@ -277,6 +277,13 @@ module Hostile
                         Value.new(:middle, ':middle')])
       when :kit_blend
         choose(random, %i[alpha add multiply keep sideways].map { |b| Value.new(b, b.inspect) } << Value.new(nil, 'nil'))
+      when :font_path
+        choose(random, [nil, '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', Hostile.png_files.first, 'missing.ttf', '.',
+                        "a\0b.ttf", 7].map { |path| Value.new(path, path.inspect) })
+      when :font_size
+        choose(random, [12, 1, 40, 0, -3, 1024, 1025, 2**40, 2.5].map { |n| Value.new(n, n.inspect) })
+      when :code_point
+        choose(random, [65, 0, 32, 0x2603, 0xFFFF, 0x10FFFF, 0x110000, -1, 2**64].map { |n| Value.new(n, n.inspect) })
       when :kit_channels
         choose(random, [2, 4, 3, 0, -1, 2**40].map { |n| Value.new(n, n.to_s) })
       when :kit_color
@@ -410,6 +417,10 @@ module Hostile
       row(:quads, :add_placed, [f, f, :part, :kit_color, f, f, f, :kit_origin], weight: 2),
       row(:quads, :draw, %i[texture kit_blend], weight: 2),
       *rows(:quads, %i[clear size], [], weight: 0.5),
+      row(NimbrelTrueType::Face, :new, %i[font_path font_size], weight: 0.3),
+      row(:face, :glyph, [:code_point]),
+      row(:face, :kerning, %i[code_point code_point]),
+      row(:face, :metrics, [], weight: 0.3),
     ]
   end
 
@@ -514,6 +525,7 @@ module Hostile
     ALC => -> { ALC.singleton_methods(false) },
     NimbrelKit => -> { NimbrelKit.singleton_methods(false) },
     :quads => -> { NimbrelKit::Quads.public_instance_methods(false) },
+    :face => -> { NimbrelTrueType::Face.public_instance_methods(false) },
   }.freeze
 
   def missing_rows(rows)
@@ -534,10 +546,10 @@ module Hostile
   end
 
   # Objects and names the calls made, for later calls to use: at most this many of each.
-  POOL_LIMITS = { music: 8, quads: 4, part: 4, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5, source: 24, buffer: 24 }.freeze
+  POOL_LIMITS = { music: 8, quads: 4, part: 4, face: 3, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5, source: 24, buffer: 24 }.freeze
   KEPT_CLASSES = { NB::Music => :music, Nurbs => :nurbs, Tess => :tess, Quadric => :quadric,
                    ALC::ALCdevice => :device, ALC::ALCcontext => :context, NimbrelKit::Quads => :quads,
-                   NimbrelKit::TexturePart => :part }.freeze
+                   NimbrelKit::TexturePart => :part, NimbrelTrueType::Face => :face }.freeze
 
   def pool(kind) = (@pools ||= Hash.new { |pools, key| pools[key] = [] })[kind]
   # Devices and contexts the run opened or created itself (not the start-up pair).

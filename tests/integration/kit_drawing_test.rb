@@ -342,7 +342,8 @@ class KitDrawingTest < Minitest::Test
 
   def test_fonts_and_shapes
     font_sheet = File.binread(File.join(Harness::SOURCE_DIR, 'examples/data/font.png'))
-    run_tests(<<~'RUBY', files: { 'font.png' => font_sheet })
+    bold = File.binread('/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf')
+    run_tests(<<~'RUBY', files: { 'font.png' => font_sheet, 'bold.ttf' => bold })
       class FontTest < Minitest::Test
         include ScreenHelpers
 
@@ -389,6 +390,61 @@ class KitDrawingTest < Minitest::Test
             [ArgumentError, /holds 48 cells of 10 x 32; 95 characters/, -> { Nimbrel::Font.load('font.png', cell_width: 10, cell_height: 32) }],
             [ArgumentError, /cell size/, -> { Nimbrel::Font.load('font.png', cell_width: 0, cell_height: 16) }],
             [RuntimeError, /can't be opened/, -> { Nimbrel::Font.load('none.png', cell_width: 8, cell_height: 8) }]
+          ].each { |error, message, call| assert_match message, assert_raises(error) { call.call }.message }
+        end
+
+        # Outline fonts: a TrueType file the game ships and the built-in face at any size, with
+        # glyphs on their baseline, alignment and wrapping.
+        def test_outline_fonts
+          font = Nimbrel::Font.load('bold.ttf', size: 32)
+          font.draw('T', 10, 10)
+          ink = lit
+          rows = ink.group_by(&:last).transform_values(&:size)
+          top, bottom = rows.keys.max, rows.keys.min
+          assert_operator rows[top], :>, 3 * rows[bottom] # the bar on top, the stem below
+          assert_equal 10 + 8, bottom # the T stands on the baseline, the descender's height up
+          assert_in_delta 23, top - bottom + 1, 2
+          assert_equal [255, 255, 255], ink.map { |x, y| pixel(x, y) }.max
+          assert ink.any? { |x, y| pixel(x, y)[0].between?(30, 220) } # smooth edges
+          setup
+          font.draw('T', 10, 10, color: [1, 0, 0])
+          assert_equal [255, 0, 0], lit.map { |x, y| pixel(x, y) }.max
+
+          [12, 24, 64].each do |size|
+            setup
+            outline = Nimbrel::Font.default(size: size)
+            assert_same outline, Nimbrel::Font.default(size: size)
+            outline.draw('Hg', 0, 0)
+            xs, ys = lit.map(&:first), lit.map(&:last)
+            assert_in_delta size * 1.3, xs.max - xs.min, size * 0.5, "size #{size}"
+            assert_in_delta size * 1.0, ys.max - ys.min, size * 0.3, "size #{size}"
+          end
+
+          small = Nimbrel::Font.default(size: 12)
+          text = 'one two three four five six'
+          lines = small.wrap(text, 60)
+          assert_operator lines.size, :>=, 3
+          assert_equal text, lines.join(' ')
+          lines.each { |line| assert_operator small.width(line), :<=, 60, line if line.include?(' ') }
+          assert_equal lines.size * small.line_height, small.height(text, wrap: 60)
+          %i[left center right].each do |align|
+            setup
+            small.draw("ab\nabcdefgh", 20, 20, align: align, wrap: 100)
+            short = lit.select { |_, y| y >= 20 + small.line_height }.map(&:first)
+            long = lit.select { |_, y| y < 20 + small.line_height }.map(&:first)
+            case align
+            when :left then assert_in_delta long.min, short.min, 1
+            when :right then assert_in_delta 120, short.max, 2
+            when :center then assert_in_delta 70, (short.min + short.max) / 2.0, 2
+            end
+          end
+          [
+            [RuntimeError, /"missing.ttf" cannot be opened/, -> { Nimbrel::Font.load('missing.ttf', size: 20) }],
+            [RuntimeError, /"font.png" is not a font FreeType can read/, -> { Nimbrel::Font.load('font.png', size: 20) }],
+            [ArgumentError, /size is whole pixels from 1 to 1024, not 0/, -> { Nimbrel::Font.default(size: 0) }],
+            [ArgumentError, /size: .* or cell_width: and cell_height: .*, not both/, -> { Nimbrel::Font.load('bold.ttf', size: 9, cell_width: 8) }],
+            [ArgumentError, /align is :left, :center or :right, not :middle/, -> { small.draw('a', 0, 0, align: :middle) }],
+            [ArgumentError, /wrap is a width in pixels above 0, not -5/, -> { small.draw('a', 0, 0, wrap: -5) }]
           ].each { |error, message, call| assert_match message, assert_raises(error) { call.call }.message }
         end
 
