@@ -51,7 +51,7 @@ std::unique_ptr<Face> Face::finish(std::unique_ptr<Impl> impl, int error_code, i
   return face;
 }
 
-std::unique_ptr<Face> Face::open_file(const std::string &path, int pixel_size, std::string *error) {
+std::unique_ptr<Face::Impl> Face::start(int pixel_size, std::string *error) {
   if (pixel_size < 1 || pixel_size > kLargestPixelSize) {
     *error = "size must be 1 to " + std::to_string(kLargestPixelSize) + " pixels";
     return nullptr;
@@ -61,6 +61,12 @@ std::unique_ptr<Face> Face::open_file(const std::string &path, int pixel_size, s
     *error = "FreeType could not start";
     return nullptr;
   }
+  return impl;
+}
+
+std::unique_ptr<Face> Face::open_file(const std::string &path, int pixel_size, std::string *error) {
+  auto impl = start(pixel_size, error);
+  if (!impl) return nullptr;
   const int code = FT_New_Face(impl->library, path.c_str(), 0, &impl->face);
   if (code == FT_Err_Cannot_Open_Resource) {
     *error = "cannot be opened";
@@ -70,15 +76,8 @@ std::unique_ptr<Face> Face::open_file(const std::string &path, int pixel_size, s
 }
 
 std::unique_ptr<Face> Face::open_memory(const unsigned char *data, size_t size, int pixel_size, std::string *error) {
-  if (pixel_size < 1 || pixel_size > kLargestPixelSize) {
-    *error = "size must be 1 to " + std::to_string(kLargestPixelSize) + " pixels";
-    return nullptr;
-  }
-  auto impl = std::make_unique<Impl>();
-  if (FT_Init_FreeType(&impl->library) != 0) {
-    *error = "FreeType could not start";
-    return nullptr;
-  }
+  auto impl = start(pixel_size, error);
+  if (!impl) return nullptr;
   const int code = FT_New_Memory_Face(impl->library, data, static_cast<FT_Long>(size), 0, &impl->face);
   return finish(std::move(impl), code, pixel_size, error);
 }

@@ -47,6 +47,8 @@ class Face {
  private:
   struct Impl;
   explicit Face(std::unique_ptr<Impl> impl);
+  // FreeType started for a face of a valid size, or null with *error set.
+  static std::unique_ptr<Impl> start(int pixel_size, std::string *error);
   static std::unique_ptr<Face> finish(std::unique_ptr<Impl> impl, int error_code, int pixel_size,
                                       std::string *error);
   std::unique_ptr<Impl> impl_;
