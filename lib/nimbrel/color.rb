@@ -10,6 +10,9 @@ module Nimbrel
     YELLOW = [1.0, 1.0, 0.0, 1.0].freeze
     GRAY = [0.5, 0.5, 0.5, 1.0].freeze
     TRANSPARENT = [0.0, 0.0, 0.0, 0.0].freeze
+    # Arithmetic on colours lands a hair outside 0..1: what still packs to the byte of 0 or 1
+    # is taken, clamped.
+    SLACK = 0.5 / 255
 
     module_function
 
@@ -20,7 +23,7 @@ module Nimbrel
       unless color.is_a?(Array) && (color.size == 3 || color.size == 4) && color.all?(Numeric)
         raise ArgumentError, "a colour is [red, green, blue] or [red, green, blue, alpha], not #{color.inspect}"
       end
-      unless color.all? { |channel| channel >= 0 && channel <= 1 }
+      unless color.all? { |channel| channel >= -SLACK && channel <= 1 + SLACK }
         raise ArgumentError, "colour channels are numbers from 0 to 1, not #{color.inspect}"
       end
       r, g, b, a = color

@@ -28,7 +28,8 @@ enum class ColorCheck { ok, wrong_count, out_of_range };
 // A colour of `count` (3 or 4) channels from 0 to 1 (alpha 1 when there are three) as four
 // bytes R, G, B, A in one value, R in the low byte, the colour channels multiplied by alpha when
 // `premultiplied`. `out` is left alone for a count other than 3 or 4 (wrong_count) or a channel
-// outside 0..1, NaN among them (out_of_range).
+// outside 0..1, NaN among them (out_of_range); a channel less than half a byte's step outside
+// (as arithmetic leaves it) is clamped.
 ColorCheck pack_color(const double *channels, int count, bool premultiplied, uint32_t *out);
 
 // How a quad's colour meets what is drawn already, for colours premultiplied by their alpha

@@ -51,6 +51,7 @@ TEST(PackColor, ChannelsRoundAndPremultiplyAndOthersAreRefused) {
       {{1, 1, 1, 0.5}, false, 0x80FFFFFFu},
       {{1, 1, 1, 0.5}, true, 0x80808080u},  // 127.5 rounds away from zero
       {{0.2, 0, 1, 0}, true, 0x00000000u},  // no alpha: nothing left
+      {{1.0000000000000002, -1e-9, 0.3 - 0.1 * 3, 1.001}, false, 0xFF0000FFu},  // arithmetic's slack, clamped
   };
   for (const Case &c : cases) {
     uint32_t packed = 0;
