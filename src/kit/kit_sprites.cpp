@@ -223,7 +223,9 @@ VALUE quads_size_of(VALUE self) { return SIZET2NUM(quads_of(self).batch.size());
 VALUE quads_draw(VALUE self, VALUE texture) {
   Quads &quads = quads_of(self);
   const GLuint name = num2gluint(texture);
-  if (quads.batch.draw(name, quads.premultiplied) == kit::QuadBatch::DrawResult::stack_full)
+  const kit::QuadBatch::DrawResult result = quads.batch.draw(name, quads.premultiplied);
+  if (result == kit::QuadBatch::DrawResult::no_memory) rb_memerror();
+  if (result == kit::QuadBatch::DrawResult::stack_full)
     rb_raise(rb_eRuntimeError,
              "OpenGL's client attribute stack is full (a GL.PushClientAttrib without its PopClientAttrib?)");
   return self;

@@ -34,7 +34,7 @@ bool pack_color(const double *channels, int count, bool premultiplied, uint32_t 
 void draw_quad(unsigned texture, bool premultiplied, const float coords[8], const float corners[8],
                uint32_t color);
 
-// Quads of one texture, drawn with one glDrawArrays in the order added.
+// Quads of one texture, drawn with one glDrawElements (two triangles a quad) in the order added.
 class QuadBatch {
  public:
   // Far more than a frame draws; keeps every size OpenGL is given inside its int.
@@ -55,13 +55,14 @@ class QuadBatch {
   const std::vector<float> &coords() const { return coords_; }
   const std::vector<uint32_t> &colors() const { return colors_; }
 
-  enum class DrawResult { drawn, empty, stack_full, refused };
+  enum class DrawResult { drawn, empty, stack_full, refused, no_memory };
 
   // Draws every quad with `texture`, blended as draw_quad blends. The client-array state the
   // caller had (which arrays are enabled, their pointers) is restored afterwards, and arrays
   // other than the batch's are off during the draw. Nothing is drawn, and nothing changed, when
   // OpenGL's client attribute stack has no room to keep that state (stack_full) or OpenGL does
-  // not answer (refused: no context, or between Begin and End).
+  // not answer (refused: no context, or between Begin and End), or the triangles' index list
+  // could not grow (no_memory).
   DrawResult draw(unsigned texture, bool premultiplied) const;
 
  private:
