@@ -270,7 +270,9 @@ VALUE quads_draw(VALUE self, VALUE texture, VALUE blend) {
   Quads &quads = quads_of(self);
   const GLuint name = num2gluint(texture);
   const kit::Blend mode = blend_arg(blend);
-  if (quads.batch.draw(name, mode) == kit::QuadBatch::DrawResult::stack_full)
+  const kit::QuadBatch::DrawResult result = quads.batch.draw(name, mode);
+  if (result == kit::QuadBatch::DrawResult::no_memory) rb_memerror();
+  if (result == kit::QuadBatch::DrawResult::stack_full)
     rb_raise(rb_eRuntimeError,
              "OpenGL's client attribute stack is full (a GL.PushClientAttrib without its PopClientAttrib?)");
   return self;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <GL/gl.h>
 
@@ -36,6 +38,27 @@ bool has_later_arrays() {
     answer = major > 1 || (major == 1 && minor >= 4);
   }
   return answer == 1;
+}
+
+// Each quad as two triangles, for `quads` quads: the software renderer draws triangles from
+// indices with less work than quads. One list serves every batch (only the script thread
+// draws); it grows to the largest batch drawn. Null when memory runs out.
+const GLuint *quad_triangle_indices(size_t quads) {
+  static std::vector<GLuint> indices;
+  if (indices.size() < 6 * quads) {
+    try {
+      const size_t first = indices.size() / 6;
+      indices.resize(6 * quads);
+      for (size_t q = first; q < quads; ++q) {
+        const GLuint v = static_cast<GLuint>(4 * q);
+        const GLuint triangles[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
+        std::copy(triangles, triangles + 6, indices.begin() + 6 * q);
+      }
+    } catch (const std::bad_alloc &) {
+      return nullptr;
+    }
+  }
+  return indices.data();
 }
 
 void set_color(uint32_t color) {
@@ -159,6 +182,8 @@ void QuadBatch::clear() {
 
 QuadBatch::DrawResult QuadBatch::draw(unsigned texture, Blend blend) const {
   if (size() == 0) return DrawResult::empty;
+  const GLuint *indices = quad_triangle_indices(size());
+  if (!indices) return DrawResult::no_memory;
   // Unanswered queries (no context, or between Begin and End) leave these at -1.
   GLint depth = -1, max_depth = -1;
   glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
@@ -187,7 +212,7 @@ QuadBatch::DrawResult QuadBatch::draw(unsigned texture, Blend blend) const {
     glDisableClientState(GL_COLOR_ARRAY);
     set_color(kWhite);
   }
-  glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(4 * size()));
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * size()), GL_UNSIGNED_INT, indices);
   glPopClientAttrib();
   return DrawResult::drawn;
 }

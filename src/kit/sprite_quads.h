@@ -53,7 +53,7 @@ void premultiply_pixels(unsigned char *data, size_t pixels, int channels);
 // `out` of 2 * pixels bytes: tinted, such a mask draws the tint's colour where it is opaque.
 void alpha_to_white(const unsigned char *alpha, size_t pixels, unsigned char *out);
 
-// Quads of one texture, drawn with one glDrawArrays in the order added.
+// Quads of one texture, drawn with one glDrawElements (two triangles a quad) in the order added.
 class QuadBatch {
  public:
   // Far more than a frame draws; keeps every size OpenGL is given inside its int.
@@ -74,13 +74,14 @@ class QuadBatch {
   const std::vector<float> &coords() const { return coords_; }
   const std::vector<uint32_t> &colors() const { return colors_; }
 
-  enum class DrawResult { drawn, empty, stack_full, refused };
+  enum class DrawResult { drawn, empty, stack_full, refused, no_memory };
 
   // Draws every quad with `texture`, blended as `blend` says. The client-array state the
   // caller had (which arrays are enabled, their pointers) is restored afterwards, and arrays
   // other than the batch's are off during the draw. Nothing is drawn, and nothing changed, when
   // OpenGL's client attribute stack has no room to keep that state (stack_full) or OpenGL does
-  // not answer (refused: no context, or between Begin and End).
+  // not answer (refused: no context, or between Begin and End), or the triangles' index list
+  // could not grow (no_memory).
   DrawResult draw(unsigned texture, Blend blend) const;
 
  private:
