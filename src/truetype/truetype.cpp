@@ -1,5 +1,8 @@
 #include "truetype.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "font_face.h"
 
 namespace {
@@ -31,25 +34,31 @@ uint32_t code_point_arg(VALUE value) {
   return static_cast<uint32_t>(code);
 }
 
+// Opens the face into `box`; false with the reason in `reason`. Kept apart from the raising
+// caller, so that no C++ object is alive when the interpreter's raise jumps out.
+bool open_face(FaceBox *box, VALUE path, int pixels, char *reason, size_t reason_size) {
+  std::string error;
+  if (NIL_P(path))
+    box->face = truetype::Face::open_memory(truetype::default_font_data(), truetype::default_font_size(), pixels, &error);
+  else
+    box->face = truetype::Face::open_file(std::string(RSTRING_PTR(path), RSTRING_LEN(path)), pixels, &error);
+  std::snprintf(reason, reason_size, "%s", error.c_str());
+  return box->face != nullptr;
+}
+
 VALUE face_initialize(VALUE self, VALUE path, VALUE size) {
   FaceBox *box = static_cast<FaceBox *>(rb_check_typeddata(self, &face_type));
   const int pixels = NUM2INT(size);
-  std::string error;
-  std::unique_ptr<truetype::Face> face;
-  if (NIL_P(path)) {
-    face = truetype::Face::open_memory(truetype::default_font_data(), truetype::default_font_size(), pixels, &error);
-  } else {
+  if (!NIL_P(path)) {
     FilePathValue(path);
-    std::string name(RSTRING_PTR(path), RSTRING_LEN(path));
-    if (name.find('\0') != std::string::npos) rb_raise(rb_eArgError, "a font's path has no NUL bytes");
-    face = truetype::Face::open_file(name, pixels, &error);
+    if (std::memchr(RSTRING_PTR(path), 0, RSTRING_LEN(path))) rb_raise(rb_eArgError, "a font's path has no NUL bytes");
   }
-  if (!face) {
-    if (pixels < 1 || pixels > 1024) rb_raise(rb_eArgError, "a font's %s, not %d", error.c_str(), pixels);
+  char reason[128];
+  if (!open_face(box, path, pixels, reason, sizeof reason)) {
+    if (pixels < 1 || pixels > 1024) rb_raise(rb_eArgError, "a font's %s, not %d", reason, pixels);
     rb_raise(rb_eRuntimeError, "%" PRIsVALUE " %s", rb_inspect(NIL_P(path) ? rb_str_new_cstr("built-in font") : path),
-             error.c_str());
+             reason);
   }
-  box->face = std::move(face);
   return self;
 }
 

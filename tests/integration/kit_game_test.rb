@@ -146,32 +146,29 @@ class KitGameTest < Minitest::Test
   def test_script_fed_input_reaches_the_hooks
     r = Harness.run_game(kit_game(<<~'RUBY'))
       class Demo < Nimbrel::Game
-        def key_down(key) = puts("down #{key.inspect} step #{steps}")
-        def key_up(key) = puts("up #{key.inspect}")
+        def key_down(key) = puts("down #{key.inspect} frame #{frames} pressed #{input.key_pressed?(key)}")
+        def key_up(key) = puts("up #{key.inspect} released #{input.key_released?(key)}")
         def mouse_down(button, x, y) = puts("click #{button.inspect} #{x} #{y}")
         def mouse_up(button, x, y) = puts("unclick #{button.inspect} #{x} #{y}")
         def mouse_move(x, y) = puts("move #{x} #{y}")
-        def update(dt)
-          case steps
-          when 1 then press(:left).press(:rshift).move_mouse(5, 6).press_button(:right, 7, 8)
-          when 2
-            puts "held #{input.keys_down.inspect} shift #{input.key_down?(:shift)} pressed #{input.key_pressed?(:left)} " \
+        def draw(alpha)
+          case frames
+          when 0 then press(:left).press(:rshift).move_mouse(5, 6).press_button(:right, 7, 8)
+          when 1
+            puts "held #{input.keys_down.inspect} shift #{input.key_down?(:shift)} " \
                  "button #{input.mouse_down?(:right)} at #{input.mouse_position.inspect}"
             release(:left).release_button(:right, 9, 9)
-          when 3
-            puts "released #{input.key_released?(:left)}"
-            press(:escape)
+          when 2 then press(:escape)
           when 10 then puts 'escape did not quit'
           end
         end
       end
-      Demo.new(32, 32, max_fps: nil, updates_per_second: 1000).run
+      Demo.new(32, 32, max_fps: nil).run
     RUBY
     assert_equal 0, r.status, r.to_s
-    expected = ['down :left step 2', 'down :rshift step 2', 'move 5 6', 'click :right 7 8',
-                'held [:left, :rshift] shift true pressed true button true at [7, 8]',
-                'up :left', 'unclick :right 9 9', 'released true']
-    assert_equal expected, r.stdout.lines.map(&:chomp).select { |l| l =~ /\A(down|up|move|click|unclick|held|released|escape)/ }
+    expected = ['down :left frame 1 pressed true', 'down :rshift frame 1 pressed true', 'move 5 6', 'click :right 7 8',
+                'held [:left, :rshift] shift true button true at [7, 8]', 'up :left released true', 'unclick :right 9 9']
+    assert_equal expected, r.stdout.lines.map(&:chomp).select { |l| l =~ /\A(down|up|move|click|unclick|held|escape)/ }
   end
 
   # Errors in the hooks end the game with the engine's report, after the clean-up; bad
