@@ -178,7 +178,7 @@ class ALBindingTest < Minitest::Test
   RUBY
 
   def test_al_functions
-    assert_match(/^7 runs, /, assert_in_engine_tests_pass(AL_TESTS).stdout)
+    assert_in_engine_tests_pass(AL_TESTS, runs: 7)
   end
 
   ALC_TESTS = HELPERS + <<~'RUBY'
@@ -297,7 +297,7 @@ class ALBindingTest < Minitest::Test
   RUBY
 
   def test_alc_functions
-    assert_match(/^5 runs, /, assert_in_engine_tests_pass(ALC_TESTS).stdout)
+    assert_in_engine_tests_pass(ALC_TESTS, runs: 5)
   end
 
   # NB.exit releases the start-up pair once, and only while it is still alive: a context a

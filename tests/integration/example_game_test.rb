@@ -73,18 +73,25 @@ class ExampleGameTest < Minitest::Test
     conf = File.join(dir, 'alsoft.conf')
     wav = File.join(dir, 'heard.wav')
     File.write(conf, "[general]\ndrivers = wave\nsample-type = int16\n[wave]\nfile = #{wav}\n")
-    screenshot = File.join(EXAMPLE, 'screenshot.png')
-    FileUtils.rm_f(screenshot)
+    # The script and the game copied as they lie in the source tree: the demo saves its
+    # screenshot beside the game, and other tests may run the example at the same time.
+    tree = Harness.make_dir
+    FileUtils.mkdir_p(File.join(tree, 'tools'))
+    FileUtils.cp(File.join(Harness::SOURCE_DIR, 'tools/run-example.sh'), File.join(tree, 'tools'))
+    FileUtils.cp_r(copy_of_example, File.join(tree, 'examples'))
+    screenshot = File.join(tree, 'examples', 'screenshot.png')
     env = { 'DISPLAY' => nil, 'ALSOFT_DRIVERS' => nil, 'ALSOFT_CONF' => conf, 'NIMBREL_UNDER_XVFB' => nil }
-    out, status = Open3.capture2e(env, File.join(Harness::SOURCE_DIR, 'tools/run-example.sh'),
-                                  File.dirname(Harness::BIN))
+    out, status = Open3.capture2e(env, File.join(tree, 'tools/run-example.sh'), File.dirname(Harness::BIN))
     assert status.success?, out
     assert_match(/demo over after 360 steps, score (\d+)/, out)
     caught = out[/demo over after 360 steps, score (\d+)/, 1].to_i / 10
     assert_operator caught, :>=, 2, out
     assert_score_drawn(screenshot, out[HUD_LINE, 1])
     wave = MusicHelpers::Wave.read(wav)
-    assert_operator wave.seconds(wave.sounding_range.size), :>, 5, 'the music plays throughout'
+    sounding = wave.sounding_range
+    assert_operator wave.seconds(sounding.size), :>, 5, 'the music plays throughout'
+    # Between two notes it is quiet for under 0.1 s; one refill of the stream is 0.37 s.
+    assert_operator wave.seconds(wave.longest_quiet_run(sounding)), :<, 0.15, 'a dropout in the music'
     assert_equal caught, pings(wave), 'one ping per star caught'
   end
 

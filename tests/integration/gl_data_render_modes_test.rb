@@ -189,6 +189,6 @@ class GlDataRenderModesTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    assert_in_engine_tests_pass(IN_ENGINE)
+    assert_in_engine_tests_pass(IN_ENGINE, runs: 9)
   end
 end

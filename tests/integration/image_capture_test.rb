@@ -91,7 +91,7 @@ class ImageCaptureTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    r = assert_in_engine_tests_pass(IN_ENGINE)
+    r = assert_in_engine_tests_pass(IN_ENGINE, runs: 3)
 
     # An independent decoder reads the file as an 800 x 600 8-bit RGB PNG, top row first.
     shot = File.join(r.dir, 'shot800.png')

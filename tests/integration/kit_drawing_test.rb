@@ -31,12 +31,12 @@ class KitDrawingTest < Minitest::Test
     end
   RUBY
 
-  def run_tests(source, files: {})
-    assert_in_engine_tests_pass(HELPERS + source, load_extra: "require 'nimbrel'\n", files: files)
+  def run_tests(source, runs:, files: {})
+    assert_in_engine_tests_pass(HELPERS + source, runs: runs, load_extra: "require 'nimbrel'\n", files: files)
   end
 
   def test_quads_textures_and_regions
-    run_tests(<<~'RUBY')
+    run_tests(<<~'RUBY', runs: 6)
       class QuadTest < Minitest::Test
         include ScreenHelpers
 
@@ -130,7 +130,7 @@ class KitDrawingTest < Minitest::Test
   end
 
   def test_sprite_batch
-    run_tests(<<~'RUBY')
+    run_tests(<<~'RUBY', runs: 2)
       class BatchTest < Minitest::Test
         include ScreenHelpers
 
@@ -182,7 +182,7 @@ class KitDrawingTest < Minitest::Test
 
   def test_fonts_and_shapes
     font_sheet = File.binread(File.join(Harness::SOURCE_DIR, 'examples/data/font.png'))
-    run_tests(<<~'RUBY', files: { 'font.png' => font_sheet })
+    run_tests(<<~'RUBY', runs: 4, files: { 'font.png' => font_sheet })
       class FontTest < Minitest::Test
         include ScreenHelpers
 

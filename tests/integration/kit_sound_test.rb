@@ -41,7 +41,7 @@ class KitSoundTest < Minitest::Test
 
   def test_pool_mistakes_and_files
     sound_file = File.binread(File.join(Harness::SOURCE_DIR, 'examples/data/pickup.ogg'))
-    assert_in_engine_tests_pass(TONE + <<~'RUBY', load_extra: "require 'nimbrel'\n", files: { 'pickup.ogg' => sound_file })
+    assert_in_engine_tests_pass(TONE + <<~'RUBY', runs: 3, load_extra: "require 'nimbrel'\n", files: { 'pickup.ogg' => sound_file })
       class SoundTest < Minitest::Test
         def test_more_sounds_than_sources_take_the_oldest
           sound = Nimbrel::Sound.new(TONE * 10, 22050)
