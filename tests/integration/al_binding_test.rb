@@ -47,7 +47,10 @@ class ALBindingTest < Minitest::Test
 
       def test_results_have_the_kinds_scripts_expect
         assert_same false, AL.IsEnabled(0x7FFF)
-        assert_includes [true, false], AL.GetBoolean(AL::DOPPLER_FACTOR)
+        assert_same true, AL.GetBoolean(AL::DOPPLER_FACTOR)
+        AL.DopplerFactor(0.0)
+        assert_same false, AL.GetBoolean(AL::DOPPLER_FACTOR)
+        AL.DopplerFactor(1.0)
         assert_equal AL::INVERSE_DISTANCE_CLAMPED, AL.GetInteger(AL::DISTANCE_MODEL)
         assert_equal 1.0, AL.GetDouble(AL::DOPPLER_FACTOR)
         assert_match(/\A1\.1/, AL.GetString(AL::VERSION))

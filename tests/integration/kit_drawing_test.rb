@@ -213,8 +213,13 @@ class KitDrawingTest < Minitest::Test
           font.draw("\u00e9", 0, 0) # no glyph: the box
           box = lit
           assert_equal 20, box.size
+          setup
+          font.draw('42', 30, 30)
+          digits = lit
+          refute_empty digits
+          setup
           font.draw(42, 30, 30) # anything with to_s
-          refute_equal box.size, lit.size
+          assert_equal digits, lit
         end
 
         def test_font_from_a_glyph_sheet
@@ -223,8 +228,18 @@ class KitDrawingTest < Minitest::Test
           proportional = Nimbrel::Font.load('font.png', cell_width: 10, cell_height: 16, proportional: true)
           assert_operator proportional.width('.'), :<, proportional.width('W') - 3
           assert_equal 5, proportional.width(' ')
+          # Each glyph inside its cell, the second one advanced by the first one's width.
+          proportional.draw('H', 10, 10)
+          h = lit
+          refute_empty h
+          assert h.all? { |x, y| (10...10 + proportional.width('H')).cover?(x) && (10...26).cover?(y) }, h.inspect
+          setup
+          proportional.draw('i', 10 + proportional.width('H'), 10)
+          i = lit
+          refute_empty i
+          setup
           proportional.draw('Hi', 10, 10)
-          refute_empty lit
+          assert_equal (h | i).sort, lit.sort
           [
             [ArgumentError, /holds 48 cells of 10 x 32; 95 characters/, -> { Nimbrel::Font.load('font.png', cell_width: 10, cell_height: 32) }],
             [ArgumentError, /cell size/, -> { Nimbrel::Font.load('font.png', cell_width: 0, cell_height: 16) }],

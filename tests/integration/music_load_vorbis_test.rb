@@ -88,11 +88,14 @@ class MusicLoadVorbisTest < Minitest::Test
       end
     RUBY
     assert_equal 0, result.status, result.to_s
-    claims.each do |name, extra|
-      reference = oggdec(File.join(result.dir, name))
-      assert_operator reference.bytesize, :<, oggdec('stereo44.ogg').bytesize + extra * 4
-      assert_equal "#{File.basename(name, '.ogg')} #{reference.bytesize}", result.stdout[/^#{File.basename(name, '.ogg')} \d+/]
-      assert File.binread(File.join(result.dir, name.sub('.ogg', '.raw'))) == reference, name
+    # The audio is the untouched piece's: what the engine decodes is that piece, sample for
+    # sample, whatever the last page claims (and what oggdec makes of the copy agrees).
+    whole = oggdec('stereo44.ogg')
+    claims.each_key do |name|
+      decoded = File.binread(File.join(result.dir, name.sub('.ogg', '.raw')))
+      assert_equal "#{File.basename(name, '.ogg')} #{whole.bytesize}", result.stdout[/^#{File.basename(name, '.ogg')} \d+/]
+      assert decoded == whole, "#{name}: not the piece's samples"
+      assert oggdec(File.join(result.dir, name)) == whole, "#{name}: oggdec decodes another piece"
     end
   end
 
