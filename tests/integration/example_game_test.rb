@@ -88,10 +88,12 @@ class ExampleGameTest < Minitest::Test
     assert_operator caught, :>=, 2, out
     assert_score_drawn(screenshot, out[HUD_LINE, 1])
     wave = MusicHelpers::Wave.read(wav)
-    sounding = wave.sounding_range
-    assert_operator wave.seconds(sounding.size), :>, 5, 'the music plays throughout'
-    # Between two notes it is quiet for under 0.1 s; one refill of the stream is 0.37 s.
-    assert_operator wave.seconds(wave.longest_quiet_run(sounding)), :<, 0.15, 'a dropout in the music'
+    assert_operator wave.seconds(wave.sounding_range.size), :>, 5, 'the music plays throughout'
+    # The music falls silent only while the demo pauses (30 steps, half a second): between two
+    # notes it is quiet for a tenth of a second, a refill of the stream lasts 0.37 s.
+    stretches = wave.segments(gap: 0.2)
+    assert_equal 2, stretches.size, "sounding stretches: #{stretches.map { |s| wave.seconds(s.size).round(2) }}"
+    assert_in_delta 0.5, wave.seconds(stretches[1].first - stretches[0].last), 0.12, 'the pause'
     assert_equal caught, pings(wave), 'one ping per star caught'
   end
 
