@@ -11,16 +11,8 @@ class GLModuleTest < Minitest::Test
 
   # [name, script expression, expected value]; `px(x, y)` reads one pixel as [r, g, b].
   CASES = [
-    # The projection of NB.open_screen: one unit per pixel, origin at the bottom-left corner.
-    ['pixel-exact points', <<~RUBY, [[255, 0, 0], [0, 255, 0], [0, 0, 255], [0, 0, 0]]],
-      clear
-      GL.Begin(GL::POINTS)
-      GL.Color3ub(255, 0, 0); GL.Vertex2f(0.5, 0.5)
-      GL.Color3ub(0, 255, 0); GL.Vertex2f(#{W} - 0.5, #{H} - 0.5)
-      GL.Color3ub(0, 0, 255); GL.Vertex2i(17, 9)
-      GL.End
-      [px(0, 0), px(#{W - 1}, #{H - 1}), px(17, 9), px(1, 1)]
-    RUBY
+    # The projection of NB.open_screen (one unit per pixel from the bottom-left corner; points
+    # landing on their pixels are screen_test.rb's) and the viewport it leaves.
     ['a unit rectangle covers one pixel', <<~RUBY, [[255, 255, 255], [0, 0, 0], [0, 0, 0]]],
       clear; GL.Color3f(1, 1, 1); GL.Rectd(10, 20, 11, 21)
       [px(10, 20), px(11, 20), px(10, 21)]
