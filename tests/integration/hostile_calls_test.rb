@@ -27,10 +27,12 @@ class HostileCallsTest < Minitest::Test
   # store (its memcpy goes through the sanitizer), a Mesa fault the binding cannot avoid and
   # harmless on the plain build; suppressing it would also hide Mesa reading past a script's
   # String. With no list ever compiled, EndList, CallList and the rest still meet a context.
+  # 10000 calls on the sanitizer build (seed 1 takes it seconds there; the next 10000 a minute).
   def test_hostile_calls
-    leave_out = ENV['ASAN_OPTIONS'] ? 'GL.NewList' : ''
-    run_hostile(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '0.1'), ENV.fetch('NIMBREL_HOSTILE_CALLS', '60000'),
-                leave_out: leave_out)
+    sanitizer = ENV['ASAN_OPTIONS']
+    run_hostile(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '0.1'),
+                ENV.fetch('NIMBREL_HOSTILE_CALLS', sanitizer ? '10000' : '60000'),
+                leave_out: sanitizer ? 'GL.NewList' : '')
   end
 
   # Calls that end SDL may come from the start: most calls then meet no OpenGL context.
