@@ -51,12 +51,29 @@ module Bench
     [median(a), median(b)]
   end
 
-  # Runs the helper executable bench/NAME of the build; its lines are "measurement v1 v2 ...",
-  # one value a round. Returns { measurement => [values] }.
-  def helper_rounds(build, name)
-    out = IO.popen([File.join(build, 'bench', name)], &:read)
+  # Runs the helper executable bench/NAME of the build with +args+ and the variables +env+ added
+  # to the environment; its lines are "measurement v1 v2 ...", one value a round. Returns
+  # { measurement => [values] }.
+  def helper_rounds(build, name, *args, env: {})
+    rounds_of([env, File.join(build, 'bench', name), *args.map(&:to_s)], name)
+  end
+
+  # The lines "measurement v1 v2 ..." that +command+ (an Array for Process.spawn) prints, as
+  # { measurement => [values] }; other lines are ignored.
+  def rounds_of(command, name)
+    out = IO.popen(command, &:read)
     abort "#{name} failed:\n#{out}" unless $?.success?
-    out.lines.to_h { |line| label, *values = line.split; [label, values.map { |v| Float(v) }] }
+    out.lines.filter_map do |line|
+      label, *values = line.split
+      next if values.empty? || !values.all? { |v| v.match?(/\A-?[\d.]+\z/) }
+      [label, values.map { |v| Float(v) }]
+    end.to_h
+  end
+
+  # Appends the values of +more+ to those of +rounds+, measurement by measurement.
+  def merge_rounds(rounds, more)
+    more.each { |label, values| (rounds[label] ||= []).concat(values) }
+    rounds
   end
 
   def report(label, numerator, denominator, target)

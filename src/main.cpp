@@ -9,6 +9,7 @@
 #include "base/NB.h"
 #include "base/interpreter.h"
 #include "base/shipped_layout.h"
+#include "kit/kit.h"
 #include "opengl/rbogl.h"
 #include "openal/rboal.h"
 
@@ -20,7 +21,7 @@ extern "C" int SDL_main(int argc, char **argv) {
   if (!nb_shipped::enter_game_folder(exe_dir))
     std::fprintf(stderr, "Couldn't enter the game's folder %s: %s\n", exe_dir.c_str(), std::strerror(errno));
   RUBY_INIT_STACK;
-  nb_start_interpreter(&argc, &argv, "Nimbrel");
+  nb_start_interpreter(&argc, &argv, "Nimbrel", nb_jit_wanted_here());
   ruby_script("Nimbrel");
   rb_eval_string("STDOUT.sync = true");
 
@@ -32,6 +33,8 @@ extern "C" int SDL_main(int argc, char **argv) {
   Init_opengl();
   Init_openal();
   Init_myAdditions();
+  // Native help for the kit, after the engine's own modules.
+  Init_kit();
 
   int state = 0;
   rb_protect(Start_Nimbrel, Qnil, &state);

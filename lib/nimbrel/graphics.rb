@@ -6,10 +6,8 @@ module Nimbrel
     # A filled rectangle with its point +origin+ (fractions of its size) at (x, y), turned by
     # +angle+ degrees counter-clockwise about that point.
     def rect(x, y, width, height, color: Color::WHITE, angle: 0, origin: nil)
-      ox, oy = origin || ORIGIN
-      corners = []
-      Nimbrel.push_quad(corners, x, y, width, height, angle, ox, oy)
-      shape(GL::QUADS, corners, color)
+      NimbrelKit.draw_rect(x, y, width, height, angle, origin, color)
+      nil
     end
 
     # A line from (x1, y1) to (x2, y2), +width+ pixels wide.

@@ -30,7 +30,7 @@ module Nimbrel
   # A rectangle of a texture, in the texture's pixels counted from its bottom-left corner (the
   # engine's images are stored bottom row first). Drawn alone or added to a SpriteBatch.
   class Region
-    attr_reader :texture, :x, :y, :width, :height, :coords, :packed_coords
+    attr_reader :texture, :x, :y, :width, :height, :coords, :packed_coords, :part
 
     def initialize(texture, x, y, width, height)
       unless [x, y, width, height].all?(Numeric) && width > 0 && height > 0
@@ -45,23 +45,19 @@ module Nimbrel
       # Texture coordinates of the four corners, in the order push_quad gives the corners.
       @coords = [u0, v0, u1, v0, u1, v1, u0, v1].freeze
       @packed_coords = @coords.pack('f8').freeze # as a SpriteBatch stores them
+      # Its size and coordinates on the native side, which draws it and adds it to batches.
+      @part = NimbrelKit::TexturePart.new(width, height, @packed_coords, texture.premultiplied)
     end
 
     # Draws the region with its point +origin+ (fractions of its size; [0, 0] is the bottom
     # left, [0.5, 0.5] the centre) at (x, y), turned by +angle+ degrees counter-clockwise,
     # scaled by +scale+ (or +scale_x+ and +scale_y+) and tinted by +color+.
     def draw(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, origin: nil)
-      ox, oy = origin || ORIGIN
-      corners = []
-      Nimbrel.push_quad(corners, x, y, @width * (scale_x || scale), @height * (scale_y || scale), angle, ox, oy)
-      @texture.use
-      Graphics.set_color(color ? Color.pack(color, @texture.premultiplied) : 0xFFFFFFFF)
-      GL.Begin(GL::QUADS)
-      4.times do |i|
-        GL.TexCoord2f(@coords[2 * i], @coords[2 * i + 1])
-        GL.Vertex2f(corners[2 * i], corners[2 * i + 1])
+      if angle == 0 && scale == 1 && !scale_x && !scale_y && !color && !origin
+        NimbrelKit.draw_part(@texture.id, @part, x, y)
+      else
+        NimbrelKit.draw_placed(@texture.id, @part, x, y, scale_x || scale, scale_y || scale, angle, origin, color)
       end
-      GL.End
       self
     end
   end
@@ -175,9 +171,15 @@ module Nimbrel
     end
 
     # Draws the texture, or the part +source+ names (see region_for), with the options of
-    # Region#draw.
-    def draw(x, y, source: nil, **options)
-      region_for(source).draw(x, y, **options)
+    # Region#draw; returns the Region drawn.
+    def draw(x, y, angle: 0, scale: 1, scale_x: nil, scale_y: nil, color: nil, source: nil, origin: nil)
+      region = source ? region_for(source) : @full
+      if angle == 0 && scale == 1 && !scale_x && !scale_y && !color && !origin
+        NimbrelKit.draw_part(id, region.part, x, y)
+      else
+        NimbrelKit.draw_placed(id, region.part, x, y, scale_x || scale, scale_y || scale, angle, origin, color)
+      end
+      region
     end
 
     # Binds the texture for drawing with the blend function its alpha calls for.

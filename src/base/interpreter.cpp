@@ -1,7 +1,11 @@
 #include "interpreter.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "shipped_layout.h"
 
@@ -18,12 +22,32 @@ static void unpoison_stack_before_raise(rb_event_flag_t, VALUE, VALUE, ID, VALUE
 }
 #endif
 
-void nb_start_interpreter(int *argc, char ***argv, const char *program_name) {
+bool nb_jit_wanted(const char *environment, bool game_opts_out) {
+  if (!environment || !*environment) return !game_opts_out;
+  for (const char *off : {"0", "off", "no", "false"})
+    if (std::strcmp(environment, off) == 0) return false;
+  return true;
+}
+
+bool nb_jit_wanted_here() {
+  struct stat info;
+  return nb_jit_wanted(std::getenv("NIMBREL_YJIT"), stat("no-yjit", &info) == 0);
+}
+
+void nb_start_interpreter(int *argc, char ***argv, const char *program_name, bool jit) {
   ruby_sysinit(argc, argv);
   ruby_init();
   // ruby_options loads the built-ins and sets the load path; its script ("-e" "") never runs.
   nb_shipped::InterpreterStart start =
       nb_shipped::plan_interpreter_start(nb_shipped::executable_dir(), program_name);
+#if defined(__x86_64__) && !defined(_WIN32)
+  // The only platforms Ruby 3.1 builds YJIT for. It fills its whole code area at start, which
+  // by default is 256 MB of resident memory; a game's busy code takes well under 1 MB (the
+  // kit's bunnymark about 0.25), and once the area is full the rest stays interpreted.
+  if (jit) start.options.insert(start.options.begin() + 1, {"--yjit", "--yjit-exec-mem-size=16"});
+#else
+  (void)jit;
+#endif
   std::vector<char *> options;
   for (std::string &word : start.options) options.push_back(word.data());
   ruby_options(static_cast<int>(options.size()), options.data());

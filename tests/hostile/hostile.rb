@@ -252,7 +252,7 @@ module Hostile
         Value.new(path, path.dump)
       when :settings
         Hostile.pick_tagged(random, SETTINGS)
-      when :nurbs, :tess, :quadric, :device, :context
+      when :nurbs, :tess, :quadric, :device, :context, :part
         Hostile.object_from_pool(random, kind)
       when :procedure
         return Value.new(nil, 'nil') if random.rand(6).zero?
@@ -268,6 +268,15 @@ module Hostile
         attributes = pairs.flatten
         attributes.pop if random.rand(5).zero?
         Value.new(attributes, attributes.inspect)
+      when :kit_coords
+        coords = sometimes(random, [[0.5] * 7, [0.25] * 9, []], Array.new(8) { random.rand.round(3) })
+        Value.new(coords.pack('f*'), "#{coords.inspect}.pack('f*')")
+      when :kit_origin
+        choose(random, [Value.new(nil, 'nil'), Value.new([0.5, 0.5], '[0.5, 0.5]'), Value.new([1], '[1]'),
+                        Value.new([1, 0, 9], '[1, 0, 9]')])
+      when :kit_color
+        color = sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0]], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
+        random.rand(4).zero? ? Value.new(nil, 'nil') : Value.new(color, color.inspect)
       when :any
         Hostile.pick_tagged(random, HOSTILE)
       else
@@ -381,6 +390,22 @@ module Hostile
     ]
   end
 
+  # The kit's native help: quads drawn at once and sprite batches.
+  def kit_rows
+    f = :float
+    [
+      row(NimbrelKit::TexturePart, :new, [f, f, :kit_coords, :bool]),
+      row(NimbrelKit, :draw_part, [:texture, :part, f, f]),
+      row(NimbrelKit, :draw_placed, [:texture, :part, f, f, f, f, f, :kit_origin, :kit_color]),
+      row(NimbrelKit, :draw_rect, [f, f, f, f, f, :kit_origin, :kit_color]),
+      row(NimbrelKit::Quads, :new, [:bool]),
+      row(:quads, :add, [f, f, :part, :kit_color], weight: 3),
+      row(:quads, :add_placed, [f, f, :part, :kit_color, f, f, f, :kit_origin], weight: 2),
+      row(:quads, :draw, [:texture], weight: 2),
+      *rows(:quads, %i[clear size], [], weight: 0.5),
+    ]
+  end
+
   def glu_rows
     f = :float
     [
@@ -469,7 +494,7 @@ module Hostile
   end
 
   # Rows of every module the test covers; a script function without a row fails the run.
-  def all_rows = gl_rows + nb_rows + glu_rows + al_rows + alc_rows
+  def all_rows = gl_rows + nb_rows + glu_rows + al_rows + alc_rows + kit_rows
 
   COVERED = {
     GL => -> { GL.singleton_methods(false) },
@@ -480,6 +505,8 @@ module Hostile
     GLU => -> { GLU.singleton_methods(false) },
     AL => -> { AL.singleton_methods(false) },
     ALC => -> { ALC.singleton_methods(false) },
+    NimbrelKit => -> { NimbrelKit.singleton_methods(false) },
+    :quads => -> { NimbrelKit::Quads.public_instance_methods(false) },
   }.freeze
 
   def missing_rows(rows)
@@ -500,9 +527,10 @@ module Hostile
   end
 
   # Objects and names the calls made, for later calls to use: at most this many of each.
-  POOL_LIMITS = { music: 8, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5, source: 24, buffer: 24 }.freeze
+  POOL_LIMITS = { music: 8, quads: 4, part: 4, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5, source: 24, buffer: 24 }.freeze
   KEPT_CLASSES = { NB::Music => :music, Nurbs => :nurbs, Tess => :tess, Quadric => :quadric,
-                   ALC::ALCdevice => :device, ALC::ALCcontext => :context }.freeze
+                   ALC::ALCdevice => :device, ALC::ALCcontext => :context, NimbrelKit::Quads => :quads,
+                   NimbrelKit::TexturePart => :part }.freeze
 
   def pool(kind) = (@pools ||= Hash.new { |pools, key| pools[key] = [] })[kind]
   # Devices and contexts the run opened or created itself (not the start-up pair).
@@ -573,7 +601,7 @@ module Hostile
                 PopClientAttrib PixelStorei PixelStore ReadPixels TexImage2D TexSubImage2D
                 GetTexImage GetPolygonStipple Map1d Map2d MapGrid1d MapGrid2d EvalMesh1 EvalMesh2
                 EvalCoord1d EvalPoint1 FeedbackBuffer SelectBuffer RenderMode Vertex2f
-                get_screen screen_shot compact].freeze
+                get_screen screen_shot compact draw_part draw_placed draw_rect draw].freeze
   TESS_AND_SOUND_STATEFUL = %i[NewTess TessCallback TessBeginPolygon TessBeginContour TessVertex
                                TessEndContour TessEndPolygon BeginPolygon NextContour EndPolygon
                                DeleteTess GenSources GenBuffers BufferData SourceQueueBuffers
@@ -647,10 +675,11 @@ module Hostile
   end
 
   def receiver_of(random, chosen)
-    return [chosen.receiver, chosen.receiver.inspect] unless chosen.receiver == :music
-    return nil if pool(:music).empty?
-    index = random.rand(pool(:music).size)
-    [pool(:music)[index], "Hostile.pool(:music)[#{index}]"]
+    kind = chosen.receiver
+    return [kind, kind.inspect] unless %i[music quads].include?(kind)
+    return nil if pool(kind).empty?
+    index = random.rand(pool(kind).size)
+    [pool(kind)[index], "Hostile.pool(#{kind.inspect})[#{index}]"]
   end
 
   def arguments(random, chosen, hostile_one_in:)

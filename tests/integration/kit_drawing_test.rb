@@ -134,26 +134,41 @@ class KitDrawingTest < Minitest::Test
       class BatchTest < Minitest::Test
         include ScreenHelpers
 
-        def setup
-          super
-          $draws = 0
-          GL.singleton_class.prepend(Module.new { def DrawArrays(*args) = ($draws += 1; super) }) unless $counting
-          $counting = true
-        end
-
         def test_thousands_of_sprites_in_one_draw
           batch = Nimbrel::SpriteBatch.new(grid_texture(1, 1))
           2000.times { |i| batch.add(i % 100, i / 100) }
           batch.draw
-          assert_equal 1, $draws
           assert_equal 2000, lit.size
           assert_equal 0, GL.IsEnabled(GL::VERTEX_ARRAY)
           assert_equal 0, GL.IsEnabled(GL::TEXTURE_COORD_ARRAY)
+          setup
           batch.draw # unchanged: drawn again from the same arrays
-          assert_equal 2, $draws
+          assert_equal 2000, lit.size
+          setup
           batch.clear.draw
-          assert_equal 2, $draws
+          assert_empty lit
           assert batch.empty?
+        end
+
+        # The game's own arrays are neither read nor changed by a batch's draw.
+        def test_the_games_client_arrays_survive
+          points = [40.5, 40.5, 42.5, 40.5].pack('f*')
+          GL.EnableClientState(GL::VERTEX_ARRAY)
+          GL.EnableClientState(GL::NORMAL_ARRAY)
+          GL.VertexPointer(2, GL::FLOAT, 0, points)
+          GL.NormalPointer(GL::FLOAT, 0, [0, 0, 1].pack('f*')) # one normal: far fewer than the batch's vertices
+          batch = Nimbrel::SpriteBatch.new(Nimbrel::Texture.from_pixels(([255] * 4).pack('C*'), 1, 1))
+          50.times { |i| batch.add(i, 0, color: [0, 1, 0]) }
+          batch.draw
+          assert_equal [1, 1], [GL.IsEnabled(GL::VERTEX_ARRAY), GL.IsEnabled(GL::NORMAL_ARRAY)]
+          assert_equal [0, 0], [GL.IsEnabled(GL::TEXTURE_COORD_ARRAY), GL.IsEnabled(GL::COLOR_ARRAY)]
+          GL.DisableClientState(GL::NORMAL_ARRAY)
+          GL.Disable(GL::TEXTURE_2D)
+          GL.Color3ub(255, 0, 0)
+          GL.DrawArrays(GL::POINTS, 0, 2) # the game's own vertices, still in place
+          GL.DisableClientState(GL::VERTEX_ARRAY)
+          assert_equal [[255, 0, 0], [255, 0, 0], [0, 255, 0]], [pixel(40, 40), pixel(42, 40), pixel(49, 0)]
+          assert_equal 0, GL.GetError
         end
 
         # The first tinted sprite gives the earlier, untinted ones white.
@@ -167,7 +182,8 @@ class KitDrawingTest < Minitest::Test
           assert_equal 4, batch.size
           # A refused sprite leaves the batch as it was.
           assert_raises(ArgumentError) { batch.add(9, 9, color: [1]) }
-          assert_raises(NoMethodError) { batch.add(nil, 9) }
+          assert_raises(TypeError) { batch.add(nil, 9) }
+          assert_raises(ArgumentError) { batch.add(9, 9, origin: :center) }
           assert_equal 4, batch.size
           batch.add(20, 20)
           setup

@@ -59,6 +59,20 @@ class StartupTest < Minitest::Test
     end
   end
 
+  # Ruby's JIT runs unless the player (NIMBREL_YJIT) or the game (a "no-yjit" file in its
+  # folder) turns it off; the player's word wins.
+  def test_the_jit_switch
+    [
+      [{}, {}, true],
+      [{ 'NIMBREL_YJIT' => '0' }, {}, false],
+      [{}, { 'no-yjit' => '' }, false],
+      [{ 'NIMBREL_YJIT' => '1' }, { 'no-yjit' => '' }, true],
+    ].each do |env, files, enabled|
+      r = H.run_game(plain_game("p RubyVM::YJIT.enabled?\n").merge(files), env: { 'NIMBREL_YJIT' => nil }.merge(env))
+      assert_equal "#{enabled}\n", r.stdout.lines.last, [env, files, r.to_s].inspect
+    end
+  end
+
   def test_no_audio_device_starts_silently
     r = H.run_game(plain_game, env: { 'ALSOFT_DRIVERS' => 'nosuch' })
     assert_equal 0, r.status, r.to_s

@@ -1,0 +1,8 @@
+#include "kit.h"
+
+VALUE rbkit_mNimbrelKit = Qnil;
+
+void Init_kit() {
+  rbkit_mNimbrelKit = rb_define_module("NimbrelKit");
+  Init_kit_sprites();
+}
