@@ -130,7 +130,7 @@ class KitDrawingTest < Minitest::Test
   end
 
   def test_sprite_batch
-    run_tests(<<~'RUBY', runs: 2)
+    run_tests(<<~'RUBY', runs: 3)
       class BatchTest < Minitest::Test
         include ScreenHelpers
 
