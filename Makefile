@@ -41,8 +41,11 @@ run: build
 	@./tools/run-example.sh $(BUILD)
 
 # Every test of the plain build, then every test again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, all on one Xvfb server.
+# UndefinedBehaviorSanitizer, all on one Xvfb server. The benchmarks are built (not run), so
+# that a change that breaks one shows here.
 test: build build-sanitize build-fuzz
+	@cmake --build $(BUILD) --target benchmarks -j$(JOBS)
+	@for script in bench/*.rb; do ruby -c "$$script" >/dev/null || exit 1; done
 	@./tools/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
 	@./tools/run-fuzz.sh --brief $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
 

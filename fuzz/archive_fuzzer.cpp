@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size <= KEY_SIZE) {
     if (!payload.empty()) std::abort();
   } else {
-    std::vector<unsigned char> expected(data + KEY_SIZE, data + size);
-    scramble(expected.data(), expected.size(), data);
+    // Unscrambled here as the format describes it (byte j with key byte j mod the key size),
+    // not with the reader's own function.
+    std::vector<unsigned char> expected(size - KEY_SIZE);
+    for (std::size_t j = 0; j < expected.size(); ++j) expected[j] = data[KEY_SIZE + j] ^ data[j % KEY_SIZE];
     if (payload != expected) std::abort();
   }
 

@@ -596,8 +596,19 @@ module Hostile
     nil
   end
 
+  # Calls made before the first NB.exit (from a row or from a conversion): the calls that met
+  # a live OpenGL context. nil while SDL still runs.
+  attr_reader :calls_before_exit
+
   def setup
     NB.open_screen(64, 64, {})
+    @calls_before_exit = nil
+    NB.singleton_class.prepend(Module.new do
+      def exit(*args)
+        Hostile.instance_exec { @calls_before_exit ||= @made }
+        super(*args)
+      end
+    end)
   end
 
   # Functions whose order matters to the state the bindings check against: phases of calls to
@@ -625,6 +636,9 @@ module Hostile
   # no context.
   EXIT_STRETCH = Float(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '0.1'))
 
+  # Functions a run leaves out, as "GL.NewList" (NIMBREL_HOSTILE_LEAVE_OUT, separated by commas).
+  LEFT_OUT = ENV.fetch('NIMBREL_HOSTILE_LEAVE_OUT', '').split(',').freeze
+
   def phase_table(rows) = [rows, rows.map(&:weight), rows.sum(&:weight)]
 
   # Tables to pick rows from, in turn, each without and with the rows that end SDL.
@@ -643,13 +657,14 @@ module Hostile
     rows = all_rows
     missing = missing_rows(rows)
     raise "no hostile-call row for #{missing.join(', ')}" unless missing.empty?
+    rows = rows.reject { |r| LEFT_OUT.include?("#{r.receiver}.#{r.name}") }
     random = Random.new(seed)
     phases = phase_tables(rows)
     started = Process.clock_gettime(Process::CLOCK_MONOTONIC)
     deadline = started + seconds
     exits_from_call = calls - (calls * EXIT_STRETCH).ceil
     exits_from_time = started + seconds * (1 - EXIT_STRETCH)
-    made = 0
+    made = @made = 0
     exceptions = Hash.new(0)
     @exits_allowed = false
     setup
@@ -664,7 +679,7 @@ module Hostile
       trace&.puts "Hostile.call(#{receiver_source}, #{chosen.name.inspect}#{args.map { |a| ", #{a.source}" }.join})"
       error = call(receiver, chosen.name, *args.map(&:value))
       exceptions[error.class] += 1 if error
-      made += 1
+      made = @made += 1
     end
     [made, exceptions]
   end

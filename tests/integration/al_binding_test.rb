@@ -47,7 +47,10 @@ class ALBindingTest < Minitest::Test
 
       def test_results_have_the_kinds_scripts_expect
         assert_same false, AL.IsEnabled(0x7FFF)
-        assert_includes [true, false], AL.GetBoolean(AL::DOPPLER_FACTOR)
+        assert_same true, AL.GetBoolean(AL::DOPPLER_FACTOR)
+        AL.DopplerFactor(0.0)
+        assert_same false, AL.GetBoolean(AL::DOPPLER_FACTOR)
+        AL.DopplerFactor(1.0)
         assert_equal AL::INVERSE_DISTANCE_CLAMPED, AL.GetInteger(AL::DISTANCE_MODEL)
         assert_equal 1.0, AL.GetDouble(AL::DOPPLER_FACTOR)
         assert_match(/\A1\.1/, AL.GetString(AL::VERSION))
@@ -178,7 +181,7 @@ class ALBindingTest < Minitest::Test
   RUBY
 
   def test_al_functions
-    assert_match(/^7 runs, /, assert_in_engine_tests_pass(AL_TESTS).stdout)
+    assert_in_engine_tests_pass(AL_TESTS, runs: 7)
   end
 
   ALC_TESTS = HELPERS + <<~'RUBY'
@@ -297,7 +300,7 @@ class ALBindingTest < Minitest::Test
   RUBY
 
   def test_alc_functions
-    assert_match(/^5 runs, /, assert_in_engine_tests_pass(ALC_TESTS).stdout)
+    assert_in_engine_tests_pass(ALC_TESTS, runs: 5)
   end
 
   # NB.exit releases the start-up pair once, and only while it is still alive: a context a

@@ -40,17 +40,21 @@ class ALWaveTest < Minitest::Test
       AL.Sourcef(source, AL::GAIN, 1)
       AL.SourcePlay(source)
       sleep 0.5
+      played = AL.GetSourcef(source, 0x1024) # AL_SEC_OFFSET: how far the source has played
       AL.SourceStop(source)
+      puts "stopped after #{played}"
       sleep 0.6
       puts "error #{AL.GetError}"
     RUBY
-    assert_includes result.stdout, "state after the end: true\nerror 0\n"
+    assert_match(/state after the end: true\nstopped after [\d.]+\nerror 0\n/, result.stdout)
+    played = result.stdout[/stopped after ([\d.]+)/, 1].to_f
     segments = wave.segments(gap: 0.1)
     assert_equal 3, segments.size, "sounding stretches: #{lengths(wave, segments)}"
     assert_in_delta 2.0, wave.seconds(segments[0].size), 0.02, 'the whole decoded piece'
     assert_in_delta 2.0, wave.seconds(segments[1].size), 0.02
-    # Stopped after 0.5 s of the script's time (later on a loaded machine), well before its end.
-    assert_includes 0.4..1.5, wave.seconds(segments[2].size).round(2), 'stopped'
+    # Stopped where the source was when the script stopped it (one mixer update later at most).
+    assert_operator played, :>=, 0.4
+    assert_in_delta played + 0.02, wave.seconds(segments[2].size), 0.04, 'stopped'
     assert_operator wave.seconds(wave.frames - segments[2].last), :>, 0.4, 'still sounding after the stop'
     middle = ->(s) { (s.first + s.size / 4)..(s.last - s.size / 4) }
     assert_in_delta 0.5, wave.rms(middle[segments[1]]) / wave.rms(middle[segments[0]]), 0.03

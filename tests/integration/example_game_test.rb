@@ -41,11 +41,15 @@ class ExampleGameTest < Minitest::Test
   def test_demo_under_make_run_is_seen_and_heard
     dir = Harness.make_dir
     wav = File.join(dir, 'heard.wav')
-    screenshot = File.join(EXAMPLE, 'screenshot.png')
-    FileUtils.rm_f(screenshot)
+    # The script and the game copied as they lie in the source tree: the demo saves its
+    # screenshot beside the game, and other tests may run the example at the same time.
+    tree = Harness.make_dir
+    FileUtils.mkdir_p(File.join(tree, 'tools'))
+    FileUtils.cp(File.join(Harness::SOURCE_DIR, 'tools/run-example.sh'), File.join(tree, 'tools'))
+    FileUtils.cp_r(copy_of_example, File.join(tree, 'examples'))
+    screenshot = File.join(tree, 'examples', 'screenshot.png')
     env = StarCatcherDemo.wave_env(dir, wav).merge('DISPLAY' => nil, 'NIMBREL_UNDER_XVFB' => nil)
-    out, status = Open3.capture2e(env, File.join(Harness::SOURCE_DIR, 'tools/run-example.sh'),
-                                  File.dirname(Harness::BIN))
+    out, status = Open3.capture2e(env, File.join(tree, 'tools/run-example.sh'), File.dirname(Harness::BIN))
     assert status.success?, out
     assert_match(StarCatcherDemo::DEMO_OVER, out)
     caught = StarCatcherDemo.caught(out)
@@ -53,6 +57,11 @@ class ExampleGameTest < Minitest::Test
     assert_score_drawn(screenshot, out[HUD_LINE, 1])
     wave = MusicHelpers::Wave.read(wav)
     assert_operator wave.seconds(wave.sounding_range.size), :>, 5, 'the music plays throughout'
+    # The music falls silent only while the demo pauses (30 steps, half a second): between two
+    # notes it is quiet for a tenth of a second, a refill of the stream lasts 0.37 s.
+    stretches = wave.segments(gap: 0.2)
+    assert_equal 2, stretches.size, "sounding stretches: #{stretches.map { |s| wave.seconds(s.size).round(2) }}"
+    assert_in_delta 0.5, wave.seconds(stretches[1].first - stretches[0].last), 0.12, 'the pause'
     assert_equal caught, StarCatcherDemo.pings(wave), 'one ping per star caught'
   end
 

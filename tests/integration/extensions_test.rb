@@ -103,6 +103,6 @@ class ExtensionsTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    assert_in_engine_tests_pass(IN_ENGINE)
+    assert_in_engine_tests_pass(IN_ENGINE, runs: 6)
   end
 end

@@ -121,6 +121,7 @@ class GLClientStateTest < Minitest::Test
         end
       end
     RUBY
-    assert_match(/^6 runs, /, assert_in_engine_tests_pass(tests).stdout)
+    skips = ENV['ASAN_OPTIONS'] ? { enabled_inside: 'Mesa reads past its own vertex store at this EndList' } : {}
+    assert_in_engine_tests_pass(tests, runs: 6, skips: skips)
   end
 end

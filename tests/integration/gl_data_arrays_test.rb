@@ -343,6 +343,6 @@ class GlDataArraysTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    assert_in_engine_tests_pass(IN_ENGINE)
+    assert_in_engine_tests_pass(IN_ENGINE, runs: 14)
   end
 end

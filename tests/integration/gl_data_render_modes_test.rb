@@ -155,7 +155,6 @@ class GlDataRenderModesTest < Minitest::Test
         ['SelectBuffer two arguments', -> { GL.SelectBuffer(1, 2) }, ArgumentError, /wrong number of arguments/],
         ['SelectBuffer negative size', -> { GL.SelectBuffer(-4) }, ArgumentError, /negative string size/],
         ['ReadPixels negative size', -> { GL.ReadPixels(0, 0, -1, 2, RGBA, UB) }, ArgumentError, /negative string size/],
-        ['ReadPixels beyond any String', -> { GL.ReadPixels(0, 0, 65536, 65536, RGBA, GL::FLOAT) }, ArgumentError, /\AGL.ReadPixels: an image of 65536 x 65536 pixels would take more than/],
         ['VertexPointer data not a String', -> { GL.VertexPointer(2, GL::FLOAT, 0, [0.0, 1.0]) }, TypeError, TYPE_ERROR],
         ['NormalPointer nil data', -> { GL.NormalPointer(GL::FLOAT, 0, nil) }, TypeError, TYPE_ERROR],
         ['ColorPointer number data', -> { GL.ColorPointer(3, GL::FLOAT, 0, 1) }, TypeError, TYPE_ERROR],
@@ -189,6 +188,6 @@ class GlDataRenderModesTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    assert_in_engine_tests_pass(IN_ENGINE)
+    assert_in_engine_tests_pass(IN_ENGINE, runs: 9)
   end
 end

@@ -7,7 +7,7 @@ class GlReadBackPairsTest < Minitest::Test
   include Harness::InEngine
 
   def test_refused_pairs_return_nil_and_the_usual_ones_still_read
-    assert_in_engine_tests_pass(<<~'RUBY', timeout: 60)
+    assert_in_engine_tests_pass(<<~'RUBY', runs: 2, timeout: 60)
       NB.open_screen(32, 32, { :stencil => 8, :depth => 24 })
 
       class ReadBackPairsTest < Minitest::Test

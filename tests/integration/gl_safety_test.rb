@@ -478,7 +478,7 @@ class GlSafetyTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    assert_in_engine_tests_pass(IN_ENGINE)
+    assert_in_engine_tests_pass(IN_ENGINE, runs: 21)
   end
 
   # With no screen there is no OpenGL context: nothing writes the names.

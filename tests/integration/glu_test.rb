@@ -7,7 +7,7 @@ class GLUTest < Minitest::Test
   include Harness::InEngine
 
   def test_glu_in_the_engine
-    assert_in_engine_tests_pass(<<~'RUBY')
+    assert_in_engine_tests_pass(<<~'RUBY', runs: 3)
       NB.open_screen(64, 64)
 
       class GLUInEngineTest < Minitest::Test

@@ -1,16 +1,18 @@
 # Every Ruby example of the guide (docs/*.md) and the README runs in the engine and ends with
-# status 0 and nothing on standard error. A comment line right before a code block marks it:
+# status 0, nothing on standard error and exactly the output the guide shows for it (none when
+# it shows none). A comment line right before a code block marks it:
 #   <!-- fragment -->     only part of a program: not run
 #   <!-- file: PATH -->   a file of the next example's game (ruby/load.rb by default holds
 #                         require 'nimbrel')
 #   <!-- run: escape -->  a game that runs until Escape: the test presses it
 #   <!-- exit: N -->      a game that ends itself with exit status N
+#   <!-- output -->       (before a block of any language) what the example before it prints
 # Examples run in a fresh game folder holding the example game's data/ folder.
 require 'harness'
 require 'window_driver'
 
 class GuideExamplesTest < Minitest::Test
-  Example = Struct.new(:source, :line, :code, :files, :escape, :status)
+  Example = Struct.new(:source, :line, :code, :files, :escape, :status, :output)
   DATA = File.join(Harness::SOURCE_DIR, 'examples', 'data')
   # Appended to the load.rb of games that run until Escape: a file that tells the test the
   # screen is open.
@@ -33,6 +35,7 @@ class GuideExamplesTest < Minitest::Test
             found << Example.new(path, block[:line], code, files, marker == 'run: escape', status) if block[:ruby]
             files = {} if block[:ruby]
           when 'fragment' then nil
+          when 'output' then found.last.output = code
           when /\Afile: (\S+)\z/ then files = files.merge(Regexp.last_match(1) => code)
           end
           block = nil
@@ -49,6 +52,15 @@ class GuideExamplesTest < Minitest::Test
       end
     end
     found
+  end
+
+  # What the example's code printed: standard output without the engine's own lines (its
+  # start, the native resolution, the video mode of each screen opened).
+  def self.printed(stdout)
+    stdout.lines.reject do |line|
+      line.start_with?('Starting Nimbrel in ', 'Detecting native resolution as: ', 'Video info:', "\t") ||
+        line == "Nimbrel loaded, starting game code.\n"
+    end.join
   end
 
   def run_example(example)
@@ -74,8 +86,9 @@ class GuideExamplesTest < Minitest::Test
       examples = GuideExamplesTest.examples(path)
       failures = examples.filter_map do |example|
         r = run_example(example)
-        next if r.status == example.status && r.errors.empty?
-        "#{File.basename(path)}:#{example.line}\n#{r}"
+        output = example.output || ''
+        next if r.status == example.status && r.errors.empty? && GuideExamplesTest.printed(r.stdout) == output
+        "#{File.basename(path)}:#{example.line}\n#{r}\n--- the guide shows\n#{output}"
       end
       assert_empty failures, failures.join("\n\n")
     end
@@ -103,14 +116,18 @@ class GuideExamplesTest < Minitest::Test
       ```ruby
       second
       ```
+      <!-- output -->
+      ```
+      printed
+      ```
       <!-- exit: 3 -->
       ```ruby
       third
       ```
     MD
     examples = GuideExamplesTest.examples(doc)
-    assert_equal [["first\n", { 'ruby/load.rb' => "load\n" }, true, 0, 13], ["second\n", {}, false, 0, 16],
-                  ["third\n", {}, false, 3, 20]],
-                 examples.map { |e| [e.code, e.files, e.escape, e.status, e.line] }
+    assert_equal [["first\n", { 'ruby/load.rb' => "load\n" }, true, 0, 13, nil],
+                  ["second\n", {}, false, 0, 16, "printed\n"], ["third\n", {}, false, 3, 24, nil]],
+                 examples.map { |e| [e.code, e.files, e.escape, e.status, e.line, e.output] }
   end
 end

@@ -17,17 +17,22 @@ class HostileCallsTest < Minitest::Test
                                    calls: Integer(ENV.fetch('NIMBREL_HOSTILE_CALLS')),
                                    seconds: Float(ENV.fetch('NIMBREL_HOSTILE_SECONDS')), trace: trace)
     puts "hostile calls: #{made}"
+    puts "calls before SDL ended: #{Hostile.calls_before_exit || made}"
     exceptions.sort_by { |_, count| -count }.each { |klass, count| puts "  #{klass}: #{count}" }
     NB.exit
   RUBY
 
-  # OpenGL keeps its context for nine tenths of the run. Not on the sanitizer build: there
-  # Mesa 22.3.6's display-list compiler is seen reading past its own vertex store (its memcpy
-  # goes through the sanitizer), a Mesa fault the binding cannot avoid and harmless on the plain
-  # build; suppressing it would also hide Mesa reading past a script's String.
+  # OpenGL keeps its context for nine tenths of the run. On the sanitizer build without
+  # GL.NewList: there Mesa 22.3.6's display-list compiler is seen reading past its own vertex
+  # store (its memcpy goes through the sanitizer), a Mesa fault the binding cannot avoid and
+  # harmless on the plain build; suppressing it would also hide Mesa reading past a script's
+  # String. With no list ever compiled, EndList, CallList and the rest still meet a context.
+  # 10000 calls on the sanitizer build (seed 1 takes it seconds there; the next 10000 a minute).
   def test_hostile_calls
-    skip 'Mesa reads past its own vertex store while compiling lists (a Mesa fault)' if ENV['ASAN_OPTIONS']
-    run_hostile(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '0.1'), ENV.fetch('NIMBREL_HOSTILE_CALLS', '60000'))
+    sanitizer = ENV['ASAN_OPTIONS']
+    run_hostile(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '0.1'),
+                ENV.fetch('NIMBREL_HOSTILE_CALLS', sanitizer ? '10000' : '60000'),
+                leave_out: sanitizer ? 'GL.NewList' : '')
   end
 
   # Calls that end SDL may come from the start: most calls then meet no OpenGL context.
@@ -35,7 +40,7 @@ class HostileCallsTest < Minitest::Test
     run_hostile('1', ENV.fetch('NIMBREL_HOSTILE_CALLS', '20000'))
   end
 
-  def run_hostile(exit_stretch, calls)
+  def run_hostile(exit_stretch, calls, leave_out: '')
     seed = ENV.fetch('NIMBREL_HOSTILE_SEED', '1')
     seconds = Float(ENV.fetch('NIMBREL_HOSTILE_SECONDS', '90'))
     dir = Harness.make_dir(Harness.game(EXECUTE))
@@ -46,6 +51,7 @@ class HostileCallsTest < Minitest::Test
       'NIMBREL_HOSTILE_SECONDS' => seconds.to_s,
       'NIMBREL_HOSTILE_MUSIC_DIR' => MusicHelpers.fixture_dir,
       'NIMBREL_HOSTILE_EXIT_STRETCH' => exit_stretch,
+      'NIMBREL_HOSTILE_LEAVE_OUT' => leave_out,
       # The interpreter's compacting collector handles its own SEGV faults.
       'ASAN_OPTIONS' => [ENV['ASAN_OPTIONS'], 'handle_segv=0'].compact.join(':'),
     }.merge(heap_checks)
@@ -56,6 +62,7 @@ class HostileCallsTest < Minitest::Test
     end
     assert_equal 0, r.status, "seed #{seed}, exit stretch #{exit_stretch}: #{r}\n#{last_calls(dir)}"
     assert_match(/^hostile calls: \d+$/, r.stdout)
+    puts "seed #{seed}, exit stretch #{exit_stretch}: #{r.stdout[/^hostile calls: \d+$/]}, #{r.stdout[/^calls before SDL ended: \d+$/]}"
   end
 
   MALLOC_DEBUG = '/lib/x86_64-linux-gnu/libc_malloc_debug.so.0'

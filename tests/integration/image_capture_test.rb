@@ -1,11 +1,9 @@
-# NB::Image.screen_shot and get_screen through the engine: a screen cleared and drawn on with
-# the GL module, an odd-width screen, failure paths, and capturing with no screen.
+# NB::Image.screen_shot and get_screen through the engine: an odd-width screen cleared and drawn
+# on with the GL module, failure paths, and capturing with no screen.
 require 'harness'
 
 class ImageCaptureTest < Minitest::Test
   include Harness::InEngine
-
-  CONVERT = '/usr/bin/convert-im6.q16'
 
   IN_ENGINE = <<~'RUBY'
     module Scene
@@ -44,22 +42,6 @@ class ImageCaptureTest < Minitest::Test
     end
 
     class CaptureInEngineTest < Minitest::Test
-      def test_an_800_by_600_screen
-        Scene.open(800, 600)
-        Scene.draw(800, 600)
-        screen = NB::Image.get_screen
-        assert_equal 1_920_000, screen.bytesize
-        assert_equal [255, 0, 0, 255], Scene.pixel(screen, 800, 0, 0)  # first bytes: bottom row
-        assert_equal [51, 102, 153, 255], Scene.pixel(screen, 800, 100, 0)
-        assert_equal [0, 255, 0, 255], Scene.pixel(screen, 800, 0, 599)
-        assert_equal [255, 255, 255, 255], Scene.pixel(screen, 800, 799, 300)
-
-        assert_nil NB::Image.screen_shot('shot800.png')
-        shot = NB::Image.load_png_rgb('shot800.png')
-        assert_equal [800, 600, GL::RGB], [shot.width, shot.height, shot.format]
-        assert_equal Scene.rgb_of(screen), shot.data
-      end
-
       def test_an_odd_width_screen_under_a_script_pack_alignment
         Scene.open(333, 200)
         GL.PixelStorei(GL::PACK_ALIGNMENT, 8)
@@ -67,8 +49,13 @@ class ImageCaptureTest < Minitest::Test
         screen = NB::Image.get_screen
         assert_equal 333 * 200 * 4, screen.bytesize
         200.times { |y| assert_equal [255, 255, 255, 255], Scene.pixel(screen, 333, 332, y), "row #{y}" }
-        NB::Image.screen_shot('shot333.png')
-        assert_equal Scene.rgb_of(screen), NB::Image.load_png_rgb('shot333.png').data
+        assert_equal [255, 0, 0, 255], Scene.pixel(screen, 333, 0, 0) # first bytes: the bottom row
+        assert_equal [51, 102, 153, 255], Scene.pixel(screen, 333, 100, 0)
+        assert_equal [0, 255, 0, 255], Scene.pixel(screen, 333, 0, 199)
+        assert_nil NB::Image.screen_shot('shot333.png')
+        shot = NB::Image.load_png_rgb('shot333.png')
+        assert_equal [333, 200, GL::RGB], [shot.width, shot.height, shot.format]
+        assert_equal Scene.rgb_of(screen), shot.data
         GL.PixelStorei(GL::PACK_ALIGNMENT, 4)
       end
 
@@ -90,16 +77,11 @@ class ImageCaptureTest < Minitest::Test
     end
   RUBY
 
+  # The scenes the unit test draws in C (tests/unit/png_capture_test.cpp: whole images against
+  # an independent decoder, the failure paths) drawn here through the GL module, on a screen
+  # opened again at another size, under the pack state a script left.
   def test_in_engine
-    r = assert_in_engine_tests_pass(IN_ENGINE)
-
-    # An independent decoder reads the file as an 800 x 600 8-bit RGB PNG, top row first.
-    shot = File.join(r.dir, 'shot800.png')
-    assert_equal [800, 600, 8, 2, 0], File.binread(shot, 13, 16).unpack('NNCCxxC')
-    top_left = IO.popen([CONVERT, shot, '-crop', '1x1+0+0', '-depth', '8', 'rgb:-'], 'rb', &:read)
-    bottom_left = IO.popen([CONVERT, shot, '-crop', '1x1+0+599', '-depth', '8', 'rgb:-'], 'rb', &:read)
-    assert_equal [0, 255, 0], top_left.bytes
-    assert_equal [255, 0, 0], bottom_left.bytes
+    assert_in_engine_tests_pass(IN_ENGINE, runs: 2)
   end
 
   def test_capture_without_a_screen_raises

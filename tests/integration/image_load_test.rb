@@ -54,15 +54,23 @@ class ImageLoadTest < Minitest::Test
         assert_equal 32, NB::Image.new.send(:load_png_lum, 'suite/basn0g08.png').width
       end
 
+      # The damaged files (every "crashers-" file but the one with empty ancillary chunks)
+      # raise; the others, with palettes too short for their pixels, decode.
       def test_malformed_files_in_every_loader_raise_or_decode_completely
         Dir['malformed/*.png'].sort.each do |file|
-          LOADERS.each do |loader, (channels, _)|
+          refused = file.start_with?('malformed/crashers-') && !file.include?('empty_ancillary')
+          LOADERS.each do |loader, (channels, format)|
+            if refused
+              error = assert_raises(RuntimeError, "#{file} #{loader}") { NB::Image.public_send(loader, file) }
+              assert_equal "LibPNG error when loading \"#{file}\".", error.message
+              next
+            end
             begin
               image = NB::Image.public_send(loader, file)
               assert_equal image.width * image.height * channels, image.data.bytesize, "#{file} #{loader}"
             rescue RuntimeError => e
-              assert_includes ["LibPNG error when loading \"#{file}\".",
-                               "(#{file}): paletted PNG to grayscale not supported\n"], e.message, "#{file} #{loader}"
+              refute_includes [GL::RGB, GL::RGBA], format, "#{file} #{loader}"
+              assert_equal "(#{file}): paletted PNG to grayscale not supported\n", e.message, "#{file} #{loader}"
             end
           end
         end
@@ -95,6 +103,6 @@ class ImageLoadTest < Minitest::Test
     end
     Dir[File.join(MALFORMED, '*.png')].sort.each { |file| files["malformed/#{File.basename(file)}"] = File.binread(file) }
     assert_operator files.keys.grep(/^malformed/).size, :>=, 32
-    assert_in_engine_tests_pass(IN_ENGINE, files: files, timeout: 300)
+    assert_in_engine_tests_pass(IN_ENGINE, runs: 4, files: files, timeout: 300)
   end
 end

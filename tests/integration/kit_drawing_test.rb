@@ -31,12 +31,12 @@ class KitDrawingTest < Minitest::Test
     end
   RUBY
 
-  def run_tests(source, files: {})
-    assert_in_engine_tests_pass(HELPERS + source, load_extra: "require 'nimbrel'\n", files: files)
+  def run_tests(source, runs:, files: {})
+    assert_in_engine_tests_pass(HELPERS + source, runs: runs, load_extra: "require 'nimbrel'\n", files: files)
   end
 
   def test_quads_textures_and_regions
-    run_tests(<<~'RUBY')
+    run_tests(<<~'RUBY', runs: 11)
       class QuadTest < Minitest::Test
         include ScreenHelpers
 
@@ -274,7 +274,7 @@ class KitDrawingTest < Minitest::Test
   end
 
   def test_sprite_batch
-    run_tests(<<~'RUBY')
+    run_tests(<<~'RUBY', runs: 3)
       class BatchTest < Minitest::Test
         include ScreenHelpers
 
@@ -343,7 +343,7 @@ class KitDrawingTest < Minitest::Test
   def test_fonts_and_shapes
     font_sheet = File.binread(File.join(Harness::SOURCE_DIR, 'examples/data/font.png'))
     bold = File.binread('/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf')
-    run_tests(<<~'RUBY', files: { 'font.png' => font_sheet, 'bold.ttf' => bold })
+    run_tests(<<~'RUBY', runs: 5, files: { 'font.png' => font_sheet, 'bold.ttf' => bold })
       class FontTest < Minitest::Test
         include ScreenHelpers
 
@@ -374,8 +374,13 @@ class KitDrawingTest < Minitest::Test
           font.draw("\u00e9", 0, 0) # no glyph: the box
           box = lit
           assert_equal 20, box.size
+          setup
+          font.draw('42', 30, 30)
+          digits = lit
+          refute_empty digits
+          setup
           font.draw(42, 30, 30) # anything with to_s
-          refute_equal box.size, lit.size
+          assert_equal digits, lit
         end
 
         def test_font_from_a_glyph_sheet
@@ -384,8 +389,18 @@ class KitDrawingTest < Minitest::Test
           proportional = Nimbrel::Font.load('font.png', cell_width: 10, cell_height: 16, proportional: true)
           assert_operator proportional.width('.'), :<, proportional.width('W') - 3
           assert_equal 5, proportional.width(' ')
+          # Each glyph inside its cell, the second one advanced by the first one's width.
+          proportional.draw('H', 10, 10)
+          h = lit
+          refute_empty h
+          assert h.all? { |x, y| (10...10 + proportional.width('H')).cover?(x) && (10...26).cover?(y) }, h.inspect
+          setup
+          proportional.draw('i', 10 + proportional.width('H'), 10)
+          i = lit
+          refute_empty i
+          setup
           proportional.draw('Hi', 10, 10)
-          refute_empty lit
+          assert_equal (h | i).sort, lit.sort
           [
             [ArgumentError, /holds 48 cells of 10 x 32; 95 characters/, -> { Nimbrel::Font.load('font.png', cell_width: 10, cell_height: 32) }],
             [ArgumentError, /cell size/, -> { Nimbrel::Font.load('font.png', cell_width: 0, cell_height: 16) }],

@@ -1,6 +1,7 @@
 # The kit's game loop in the real engine: hooks fed by real input, Escape and window close
 # ending the game with status 0, fixed steps and the frame limiter, errors, screenshots.
 require 'harness'
+require 'open3'
 require 'window_driver'
 
 class KitGameTest < Minitest::Test
@@ -197,6 +198,11 @@ class KitGameTest < Minitest::Test
     assert_equal "refused: ok\nrefused: ok\n", r.stdout.lines.grep(/refused/).join
     assert_includes r.stdout, "closing\n"
     assert_match(/broken update/, r.stderr)
-    assert_equal "\x89PNG".b, File.binread(File.join(r.dir, 'frame.png'), 4)
+    # The frame as an independent decoder reads it, top row first: the red square at the
+    # bottom left on black.
+    frame, ok = Open3.capture2('convert', File.join(r.dir, 'frame.png'), '-depth', '8', 'rgb:-', binmode: true)
+    assert ok.success?
+    expected = (0...32).flat_map { |y| (0...32).map { |x| x < 10 && y >= 22 ? [255, 0, 0] : [0, 0, 0] } }
+    assert_equal expected, frame.bytes.each_slice(3).to_a
   end
 end

@@ -7,6 +7,7 @@ require 'nimbrel/records'
 require 'nimbrel/keys'
 require 'nimbrel/color'
 require 'nimbrel/input'
+require 'nimbrel/game'
 
 class KitInputTest < Minitest::Test
   Keys = Nimbrel::Keys
@@ -81,6 +82,59 @@ class KitInputTest < Minitest::Test
     assert_raises(ArgumentError) { input.key_down?(:nope) }
   end
 
+  # A game that writes down each hook called; quit only when asked to quit.
+  class HookGame < Nimbrel::Game
+    attr_reader :calls
+
+    def initialize(**options)
+      super(64, 64, **options)
+      @calls = []
+    end
+
+    %i[key_down key_up mouse_down mouse_up mouse_move quit].each do |hook|
+      define_method(hook) { |*args| @calls << [hook, *args] }
+    end
+
+    def feed(*records)
+      records.each { |record| send(:dispatch, record) }
+      self
+    end
+  end
+
+  # Each record reaches its hook with names where the kit has them and codes where it has
+  # none; Escape quits unless the game said otherwise.
+  def test_records_reach_the_game_hooks
+    records = [
+      KeyboardEvent.new(true, 1000, []), KeyboardEvent.new(false, 1000, []),
+      MouseMotionEvent.new([7, 8], [1, 1]),
+      MouseButtonEvent.new(true, 4, [1, 2]), MouseButtonEvent.new(false, 4, [1, 2]),
+      MouseButtonEvent.new(true, 5, [3, 4]), MouseButtonEvent.new(true, 9, [5, 6]),
+      MouseButtonEvent.new(false, 1, [9, 10]),
+      KeyboardEvent.new(true, Keys::ESCAPE, []), KeyboardEvent.new(false, Keys::ESCAPE, [])
+    ]
+    hooks = [[:key_down, 1000], [:key_up, 1000], [:mouse_move, 7, 8], [:mouse_down, :wheel_up, 1, 2],
+             [:mouse_up, :wheel_up, 1, 2], [:mouse_down, :wheel_down, 3, 4], [:mouse_down, 9, 5, 6],
+             [:mouse_up, :left, 9, 10]]
+    assert_equal hooks + [[:quit], [:key_up, :escape]], HookGame.new.feed(*records).calls
+    assert_equal hooks + [[:key_down, :escape], [:key_up, :escape]],
+                 HookGame.new(quit_on_escape: false).feed(*records).calls
+  end
+
+  def test_keys_without_names_and_wheel_buttons_are_held_state_too
+    input = Nimbrel::Input.new
+    input.handle(KeyboardEvent.new(true, 1000, []))
+    assert_equal [1000], input.keys_down
+    assert input.key_pressed?(1000)
+    input.handle(MouseButtonEvent.new(true, 4, [0, 0]))
+    assert input.mouse_clicked?(:wheel_up)
+    assert input.mouse_down?(Nimbrel::Buttons::WHEEL_UP)
+    input.handle(MouseButtonEvent.new(false, 4, [0, 0]))
+    refute input.mouse_down?(:wheel_up)
+    input.handle(KeyboardEvent.new(false, 1000, []))
+    assert_empty input.keys_down
+    assert input.key_released?(1000)
+  end
+
   def test_mouse_buttons_and_position
     input = Nimbrel::Input.new
     input.handle(MouseMotionEvent.new([10, 20], [1, -1]))
@@ -92,8 +146,16 @@ class KitInputTest < Minitest::Test
     refute input.mouse_down?
     input.next_step
     refute input.mouse_clicked?(:right)
+    # Two buttons held; releasing one leaves the other held, and a click pressed and released
+    # between two steps still counts as a click.
+    input.handle(MouseButtonEvent.new(true, 1, [31, 41]))
+    input.handle(MouseButtonEvent.new(false, 1, [31, 41]))
+    refute input.mouse_down?(:left)
+    assert input.mouse_clicked?(:left)
+    assert input.mouse_down?(:right)
     input.handle(MouseButtonEvent.new(false, 3, [31, 41]))
     refute input.mouse_down?(:right)
+    assert_equal [31, 41], input.mouse_position
     input.handle(KeyboardEvent.new(true, Keys::B, []))
     input.reset
     assert_empty input.keys_down

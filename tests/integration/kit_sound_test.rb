@@ -24,24 +24,29 @@ class KitSoundTest < Minitest::Test
       voices = Array.new(3) { sound.play(volume: 0.3) } # three at once: three times as loud
       puts "playing together: #{voices.count(&:playing?)}"
       sleep 0.5
+      Nimbrel::Audio.volume = 0.25 # the master volume: everything a quarter as loud
+      puts format('master volume %.2f', Nimbrel::Audio.volume)
+      sound.play
+      sleep 0.5
       Nimbrel::Audio.shutdown
       NB.exit
     RUBY
     result, wave = MusicHelpers.record_game(game)
     assert_equal 0, result.status, result.to_s
-    assert_includes result.stdout, "duration 0.20\nplaying together: 3\n"
+    assert_includes result.stdout, "duration 0.20\nplaying together: 3\nmaster volume 0.25\n"
     segments = wave.segments(gap: 0.1)
-    assert_equal 4, segments.size, segments.inspect
+    assert_equal 5, segments.size, segments.inspect
     lengths = segments.map { |s| wave.seconds(s.size) }
-    [0.2, 0.2, 0.1, 0.2].zip(lengths).each { |want, got| assert_in_delta want, got, 0.03, lengths.inspect }
+    [0.2, 0.2, 0.1, 0.2, 0.2].zip(lengths).each { |want, got| assert_in_delta want, got, 0.03, lengths.inspect }
     loudness = segments.map { |s| wave.rms(s) }
     assert_in_delta 0.5, loudness[1] / loudness[0], 0.05
     assert_in_delta 0.9, loudness[3] / loudness[0], 0.1
+    assert_in_delta 0.25, loudness[4] / loudness[0], 0.03
   end
 
   def test_pool_mistakes_and_files
     sound_file = File.binread(File.join(Harness::SOURCE_DIR, 'examples/data/pickup.ogg'))
-    assert_in_engine_tests_pass(TONE + <<~'RUBY', load_extra: "require 'nimbrel'\n", files: { 'pickup.ogg' => sound_file })
+    assert_in_engine_tests_pass(TONE + <<~'RUBY', runs: 2, load_extra: "require 'nimbrel'\n", files: { 'pickup.ogg' => sound_file })
       class SoundTest < Minitest::Test
         def test_more_sounds_than_sources_take_the_oldest
           sound = Nimbrel::Sound.new(TONE * 10, 22050)
@@ -70,13 +75,6 @@ class KitSoundTest < Minitest::Test
           ping.delete
           assert_match(/sound was deleted/, assert_raises(RuntimeError) { ping.play }.message)
           assert_equal 0, AL.GetError
-        end
-
-        def test_master_volume
-          Nimbrel::Audio.volume = 0.25
-          assert_in_delta 0.25, Nimbrel::Audio.volume, 1e-6
-        ensure
-          Nimbrel::Audio.volume = 1.0
         end
       end
     RUBY

@@ -130,19 +130,13 @@ class MusicClassTest < Minitest::Test
       other.play
       other.pause
       sleep 0.3
-      begin
-        NB.exit
-      rescue NotImplementedError
-        puts 'NO EXIT'
-        exit 0
-      end
+      NB.exit
       r = [music.stop, music.play, music.pause, music.resume, (music.volume = 0.3), other.resume]
       puts "after exit #{r.inspect}"
       music = other = nil
       GC.start
       puts 'collected'
     RUBY
-    skip 'NB.exit is not available in this build' if result.stdout.include?('NO EXIT')
     assert_equal 0, result.status, result.to_s
     assert_includes result.stdout, "after exit [nil, nil, nil, nil, 0.3, nil]\ncollected\n"
     assert_equal '', result.errors

@@ -88,11 +88,16 @@ class MusicLoadVorbisTest < Minitest::Test
       end
     RUBY
     assert_equal 0, result.status, result.to_s
-    claims.each do |name, extra|
-      reference = oggdec(File.join(result.dir, name))
-      assert_operator reference.bytesize, :<, oggdec('stereo44.ogg').bytesize + extra * 4
-      assert_equal "#{File.basename(name, '.ogg')} #{reference.bytesize}", result.stdout[/^#{File.basename(name, '.ogg')} \d+/]
-      assert File.binread(File.join(result.dir, name.sub('.ogg', '.raw'))) == reference, name
+    # The engine's own result: the untouched piece's samples, then at most the rest of the
+    # last block (no longer trimmed by the position the page claims), never the claimed length;
+    # sample for sample what oggdec makes of the copy.
+    whole = oggdec('stereo44.ogg')
+    claims.each_key do |name|
+      decoded = File.binread(File.join(result.dir, name.sub('.ogg', '.raw')))
+      assert_equal "#{File.basename(name, '.ogg')} #{decoded.bytesize}", result.stdout[/^#{File.basename(name, '.ogg')} \d+/]
+      assert_includes whole.bytesize..(whole.bytesize + 2048 * 4), decoded.bytesize, name
+      assert decoded.byteslice(0, whole.bytesize) == whole, "#{name}: not the piece's samples"
+      assert decoded == oggdec(File.join(result.dir, name)), "#{name}: samples differ from oggdec"
     end
   end
 

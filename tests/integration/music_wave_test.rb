@@ -73,6 +73,25 @@ class MusicWaveTest < Minitest::Test
     assert_in_delta 0.5, ratio, 0.03
   end
 
+  # Resume goes on from where pause left the piece: what is heard after it is the rest of the
+  # two seconds, not the whole piece again.
+  def test_resume_goes_on_from_where_the_piece_paused
+    _, wave = record(<<~RUBY, 'stereo44.ogg')
+      music = NB::Music.new('stereo44.ogg', false)
+      music.play
+      sleep 0.8
+      music.pause
+      sleep 0.8
+      music.resume
+      sleep 2.4
+    RUBY
+    segments = wave.segments(gap: 0.3)
+    seconds = segments.map { |s| wave.seconds(s.size).round(2) }
+    assert_equal 2, segments.size, "sounding stretches: #{seconds}"
+    assert_in_delta 0.8, seconds.first, 0.15, 'before the pause'
+    assert_in_delta 2.0, seconds.sum, 0.1, "after the resume: #{seconds}"
+  end
+
   def test_a_piece_that_does_not_loop_plays_once
     result, wave = record(<<~RUBY, 'stereo44.ogg')
       NB::Music.new('stereo44.ogg', false).play

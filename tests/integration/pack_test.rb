@@ -14,7 +14,10 @@ class PackTest < Minitest::Test
   # that names the working directory and the directory itself. Its scripts travel in the
   # carrier; its images and music ship beside it as files.
   def test_round_trip_of_the_example_game
-    example = File.join(H::SOURCE_DIR, 'examples')
+    # A copy: the demo saves its screenshot in the game's folder.
+    example = H.make_dir
+    FileUtils.cp_r(Dir.glob(File.join(H::SOURCE_DIR, 'examples', '*')), example)
+    FileUtils.rm_f(File.join(example, 'screenshot.png'))
     dev = H.run_in(example, env: { 'NIMBREL_EXAMPLE_DEMO' => '1' })
     shipped_dir = H.pack(example)
     assert_equal ['main_logo.png'], Dir.children(shipped_dir)
@@ -116,7 +119,10 @@ class PackTest < Minitest::Test
       [[], /usage: nimbrel-pack GAME_DIR/]
     ].each do |args, message|
       _, err, status, dir = pack(*args)
-      refute_equal 0, status, args.inspect
+      # 2 for a wrong command line, 1 for what it cannot do; a sanitizer report (a leak on
+      # the way out, say) would end it with another status.
+      assert_equal args.empty? ? 2 : 1, status, "#{args.inspect}: #{err}"
+      refute_match Harness::SANITIZER_REPORT, err, args.inspect
       assert_match message, err, args.inspect
       assert_empty Dir.children(dir), "#{args.inspect} left #{Dir.children(dir)}"
     end

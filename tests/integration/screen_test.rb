@@ -203,7 +203,8 @@ class ScreenTest < Minitest::Test
     assert_includes r.stdout, "native #{native_size(r.stdout).inspect}\n"
   end
 
-  # Points drawn at the corners land on the corner pixels, at any size and after a new mode.
+  # Points drawn at the corners and at a pixel's centre land on those pixels and no others, at
+  # any size and after a new mode.
   def test_projection_is_pixel_exact
     r = run_game(<<~'RUBY')
       def lit_pixels(w, h)
@@ -212,6 +213,7 @@ class ScreenTest < Minitest::Test
         GL.Color3ub(255, 0, 0)
         GL.Begin(GL::POINTS)
         GL.Vertex2i(0, 0)
+        GL.Vertex2f(17.5, 9.5) # a pixel's centre
         GL.Vertex2i(w - 1, h - 1)
         GL.End
         pixels = GL.ReadPixels(0, 0, w, h, GL::RGBA, GL::UNSIGNED_BYTE).unpack('N*')
@@ -230,7 +232,7 @@ class ScreenTest < Minitest::Test
     assert_equal 0, r.status, r.to_s
     lines = r.stdout.lines.grep_v(/^(Video info:|\t)/).drop(3)
     [[64, 48], [37, 23], [201, 150]].each_with_index do |(w, h), i|
-      assert_equal "#{w}x#{h}: #{[[0, 0], [w - 1, h - 1]].inspect} true\n", lines[2 * i]
+      assert_equal "#{w}x#{h}: #{[[0, 0], [17, 9], [w - 1, h - 1]].inspect} true\n", lines[2 * i]
       ortho = [2.0 / w, 0, 0, 0, 0, 2.0 / h, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1].map { |v| v.to_f.round(6) }
       assert_equal "#{ortho.inspect}\n", lines[2 * i + 1]
     end

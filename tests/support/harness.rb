@@ -32,12 +32,17 @@ module Harness
     end
   end
 
-  # For test classes: runs minitest classes inside the engine and asserts that all passed.
+  # For test classes: runs minitest classes inside the engine and asserts that all passed:
+  # exactly +runs+ tests (a misnamed test method is not run) and no skips but the +skips+ a
+  # test declares with its reason.
   module InEngine
-    def assert_in_engine_tests_pass(test_source, files: {}, load_extra: '', **run_options)
+    def assert_in_engine_tests_pass(test_source, runs:, skips: {}, files: {}, load_extra: '', **run_options)
       r = Harness.run_game(Harness.in_engine_tests(test_source, files: files, load_extra: load_extra), **run_options)
       assert_equal 0, r.status, r.to_s
-      assert_match(/\d+ runs, \d+ assertions, 0 failures, 0 errors/, r.stdout)
+      summary = r.stdout[/^(\d+) runs, \d+ assertions, 0 failures, 0 errors, (\d+) skips$/]
+      assert summary, r.to_s
+      assert_equal [runs, skips.size], [$1.to_i, $2.to_i], "runs and skips expected: #{r}"
+      skips.each_value { |reason| assert_includes r.stdout, reason, 'skipped for another reason' }
       r
     end
   end
@@ -118,7 +123,7 @@ module Harness
     execute = <<~RUBY
       require 'minitest'
       #{test_source}
-      passed = Minitest.run(['--seed', '1'])
+      passed = Minitest.run(['--seed', '1', '--verbose'])
       raise 'in-engine tests failed' unless passed
     RUBY
     Harness.game(execute, load_extra: load_extra, files: files)

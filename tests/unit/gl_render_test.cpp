@@ -446,6 +446,7 @@ const ErrorCase kErrorCases[] = {
     {"GL.TexCoord(0.5)", "TypeError", "type mismatch:Float"},
     {"GL.RasterPos([1])", "ArgumentError", "array length:1"},
     {"GL.RasterPos(:x)", "TypeError", "type mismatch:Symbol"},
+    {"GL.RasterPos(1.5)", "TypeError", "type mismatch:Float"},
     {"GL.TexEnv(GL::TEXTURE_ENV, GL::TEXTURE_ENV_COLOR, [1, 1, 1])", "ArgumentError", "array length:3"},
     {"GL.Fog(GL::FOG_COLOR, [0.5, 0.5, 0.5])", "ArgumentError", "array length:3"},
     {"GL.Fog(GL::FOG_COLOR, [])", "ArgumentError", "array length:0"},

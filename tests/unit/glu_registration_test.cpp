@@ -2,6 +2,7 @@
 // classes, and its constants checked against the system's own GL/glu.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,8 +80,13 @@ TEST_F(GLURegistration, ScriptFunctionsInOrderWithTheirArities) {
 }
 
 TEST_F(GLURegistration, ConstantsCarryTheHeaderValues) {
-  ASSERT_EQ(sizeof kConstants / sizeof kConstants[0], 104u);
-  EXPECT_EQ(eval_string("GLU.constants(false).size"), "104");
+  // Exactly the table's names: none missing, none besides.
+  std::vector<std::string> names;
+  for (const Constant &c : kConstants) names.push_back(c.name);
+  std::sort(names.begin(), names.end());
+  std::string listed;
+  for (const std::string &name : names) listed += (listed.empty() ? "[\"" : ", \"") + name + "\"";
+  EXPECT_EQ(eval_string("GLU.constants(false).map(&:to_s).sort"), listed + "]");
   for (const Constant &c : kConstants)
     EXPECT_EQ(eval_string(std::string("GLU::") + c.name), std::to_string(c.value)) << c.name;
   // The older callback names select the same rows as the first five TESS_ names.

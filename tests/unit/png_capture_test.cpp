@@ -104,13 +104,11 @@ TEST_F(Capture, ScreenShotAndGetScreenShowWhatWasDrawn) {
   const Decoded back = decode(file, {true, false, false});
   ASSERT_EQ(back.error, nb_png::LoadError::none);
   EXPECT_EQ(back.pixels, rgb_of(screen));
-  // The file's first row is the top of the screen.
+  // An independent decoder sees the whole screen, its top row first.
   const Reference ref = reference_decode(file, 800, 600);
   ASSERT_TRUE(ref.ok);
+  EXPECT_TRUE(ref.rgba == top_down_rgba(screen, 800, 600, 4));
   EXPECT_EQ((std::vector<int>{ref.rgba[0], ref.rgba[1], ref.rgba[2]}), (std::vector<int>{0, 255, 0}));
-  const std::size_t last_row = 599u * 800 * 4;
-  EXPECT_EQ((std::vector<int>{ref.rgba[last_row], ref.rgba[last_row + 1], ref.rgba[last_row + 2]}),
-            (std::vector<int>{255, 0, 0}));
 }
 
 // 333 × 3 bytes is not a multiple of any pack alignment but 1; whatever pack state the
@@ -142,6 +140,9 @@ TEST_F(Capture, OddWidthUnderAnyPackStateNeitherShearsNorOverruns) {
   ASSERT_EQ(back.error, nb_png::LoadError::none);
   EXPECT_EQ(back.width, 333u);
   EXPECT_EQ(back.pixels, rgb_of(screen));
+  const Reference ref = reference_decode(file, 333, 200);
+  ASSERT_TRUE(ref.ok);
+  EXPECT_TRUE(ref.rgba == top_down_rgba(screen, 333, 200, 4));
 
   for (const auto &s : script_state) {
     GLint value = 0;

@@ -209,8 +209,9 @@ TEST(PngLoad, GreyAlphaPremultipliedKeepsAlphaAndRowLength) {
   EXPECT_EQ(got.pixels, (std::vector<std::uint8_t>{128, 128, 78, 100, 0, 0}));
 }
 
-// Each malformed file in each layout: a clean error or a complete image, never a crash, an
-// overrun (sanitizer build) or a file left open.
+// Each malformed file in each layout: refused when it is damaged (a bad checksum, chunks too
+// large), else a complete image; never a crash, an overrun (sanitizer build) or a file left
+// open.
 TEST(PngLoad, MalformedFilesFailCleanlyInEveryLayout) {
   const std::vector<std::string> files = png_files_in(malformed_dir());
   ASSERT_GE(files.size(), 32u) << "test images missing in " << malformed_dir();
@@ -219,7 +220,9 @@ TEST(PngLoad, MalformedFilesFailCleanlyInEveryLayout) {
     const bool palette = color_type_of(file) == PNG_COLOR_TYPE_PALETTE;
     for (const Layout &layout : LAYOUTS) {
       const Decoded got = decode(file, layout.flags);
-      if (got.error == LoadError::none) {
+      if (png_must_be_refused(file)) {
+        EXPECT_EQ(got.error, LoadError::libpng) << file << " " << layout.name;
+      } else if (got.error == LoadError::none) {
         EXPECT_EQ(got.pixels.size(), std::size_t{got.width} * got.height * nb_png::layout_channels(layout.flags))
             << file << " " << layout.name;
       } else if (got.error == LoadError::palette_to_grey) {
@@ -341,10 +344,10 @@ TEST(PngSave, WritesTopRowFirstAndReadsBackIdentically) {
   const Decoded back = decode(file, {true, false, false});
   ASSERT_EQ(back.error, LoadError::none);
   EXPECT_EQ(back.pixels, bottom_up);
+  // An independent decoder sees the whole image, the buffer's last row first.
   const Reference ref = reference_decode(file, w, h);
   ASSERT_TRUE(ref.ok);
-  for (std::uint32_t x = 0; x < w; ++x)  // the file's first row is the buffer's last
-    ASSERT_EQ(ref.rgba[x * 4], bottom_up[(h - 1) * w * 3 + x * 3]) << x;
+  EXPECT_TRUE(ref.rgba == top_down_rgba(bottom_up, w, h, 3));
 }
 
 TEST(PngSave, FailuresCloseTheFile) {

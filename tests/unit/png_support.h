@@ -96,6 +96,13 @@ inline std::string read_bytes(const std::string &path) {
   return bytes;
 }
 
+// The damaged files of tests/data/png/malformed: every "crashers-" file but the one whose
+// ancillary chunks are merely empty. The others (short palettes) decode.
+inline bool png_must_be_refused(const std::string &path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  return name.rfind("crashers-", 0) == 0 && name != "crashers-empty_ancillary_chunks.png";
+}
+
 struct Decoded {
   nb_png::LoadError error;
   std::uint32_t width = 0, height = 0;
@@ -151,6 +158,21 @@ inline Reference reference_decode(const std::string &path, std::uint32_t width,
   for (std::size_t i = 0; i < ref.rgba.size(); ++i) ref.rgba[i] = samples[2 * i];
   ref.ok = true;
   return ref;
+}
+
+// Bottom-up RGB or RGBA pixels as an opaque-or-not RGBA image top row first, the way
+// reference_decode gives a file: to compare a whole saved image with what was saved.
+inline std::vector<std::uint8_t> top_down_rgba(const std::vector<std::uint8_t> &bottom_up, std::uint32_t width,
+                                               std::uint32_t height, int channels) {
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+  for (std::uint32_t row = height; row-- > 0;) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t *p = &bottom_up[(static_cast<std::size_t>(row) * width + x) * channels];
+      rgba.insert(rgba.end(), {p[0], p[1], p[2], channels == 4 ? p[3] : std::uint8_t{255}});
+    }
+  }
+  return rgba;
 }
 
 // Writes an 8-bit PNG of the given colour type from top-down rows of packed samples.
