@@ -2,16 +2,20 @@
 # make test  - install what is missing, build (plain and sanitizer builds), run every test
 # make bench - build and print the benchmark figures
 # make fuzz  - build the fuzz targets (clang, build-fuzz/) and run each FUZZ_SECONDS seconds
+# make windows - cross-compile the Windows engine (build-windows/nimbrel.exe and what it needs)
+# make test-windows - run the engine tests against it under Wine
 
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 FUZZ_BUILD := build-fuzz
+WINDOWS_BUILD := build-windows
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 10
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build build-sanitize run test test-plain bench clean build-fuzz fuzz
+.PHONY: all deps build build-sanitize run test test-plain bench clean build-fuzz fuzz windows \
+  test-windows
 
 all: build
 
@@ -37,6 +41,19 @@ build-fuzz: deps
 fuzz: build-fuzz
 	@./tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The Windows engine, cross-compiled with MinGW-w64 against libraries built from Debian's source
+# packages (built once per machine into a cache: tools/build-windows-deps.sh).
+windows: deps
+	@./tools/build-windows-deps.sh --list $(WINDOWS_BUILD)/deps.list
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DNIMBREL_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps.list -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j$(JOBS)
+
+# The engine tests that need nothing Linux-only, run against the Windows engine under Wine.
+test-windows: windows build
+	@./tools/run-windows-tests.sh $(WINDOWS_BUILD) $(BUILD)
+
 run: build
 	@./tools/run-example.sh $(BUILD)
 
@@ -54,4 +71,4 @@ bench: build
 	@./tools/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
