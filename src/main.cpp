@@ -1,10 +1,14 @@
 // Process entry: starts the interpreter, publishes the command line and runs the game.
 #include <SDL/SDL.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "base/NB.h"
 #include "base/interpreter.h"
+#include "base/shipped_layout.h"
 #include "opengl/rbogl.h"
 #include "openal/rboal.h"
 
@@ -12,6 +16,9 @@ extern "C" int SDL_main(int argc, char **argv) {
   // The engine's lines and the scripts' lines share standard output: write both straight
   // through so that a pipe sees them in the order they were made.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::string exe_dir = nb_shipped::executable_dir();
+  if (!nb_shipped::enter_game_folder(exe_dir))
+    std::fprintf(stderr, "Couldn't enter the game's folder %s: %s\n", exe_dir.c_str(), std::strerror(errno));
   RUBY_INIT_STACK;
   nb_start_interpreter(&argc, &argv, "Nimbrel");
   ruby_script("Nimbrel");

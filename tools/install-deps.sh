@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=("$@")
 [[ $# -gt 0 ]] || packages=(
-  build-essential cmake pkg-config
+  build-essential binutils cmake pkg-config mount
   ruby ruby-dev
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libopenal-dev libpng-dev libvorbis-dev

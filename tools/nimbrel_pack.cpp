@@ -1,6 +1,8 @@
 // nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]
+// nimbrel-pack --linux GAME_DIR [-o OUT] [--logo PNG]
 // Turns a game directory into a shipped game: every .rb under GAME_DIR, keyed by its path
-// relative to GAME_DIR, Marshal'ed and scrambled behind a logo image in "main_logo.png".
+// relative to GAME_DIR, Marshal'ed and scrambled behind a logo image in "main_logo.png". With
+// a target (--linux), makes a player's download around it (tools/pack_download.rb).
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -13,11 +15,18 @@
 #include "default_logo.h"
 #include "interpreter.h"
 #include "kit_path.h"
+#include "pack_download_rb.h"
+#include "shipped_layout.h"
 
 // After the standard headers: the interpreter's header renames printf-family functions.
 #include <ruby.h>
 
-static const char USAGE[] = "usage: nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]\n";
+static const char USAGE[] =
+    "usage: nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]\n"
+    "       nimbrel-pack --linux GAME_DIR [-o OUT] [--logo PNG]\n";
+
+// Targets of a player's download, as --NAME options; tools/pack_download.rb makes each.
+static const char *const TARGETS[] = {"linux"};
 
 // Collects the scripts with the interpreter, so that the table is exactly what the engine's
 // Marshal.load restores. Sources keep their bytes and are tagged UTF-8, as files read by
@@ -55,12 +64,74 @@ static int fail(const std::string &message) {
   return 1;
 }
 
+// Writes the carrier to `output` through a temporary file beside it, so that a failure never
+// leaves a broken file. Returns an error message, empty on success.
+static std::string write_carrier_file(const std::string &output, const std::string &logo,
+                                      const std::string &payload) {
+  unsigned char key[nb_archive::KEY_SIZE];
+  std::random_device random;
+  for (auto &byte : key) byte = static_cast<unsigned char>(random());
+
+  std::string temporary = output + ".partial";
+  std::FILE *out = std::fopen(temporary.c_str(), "wb");
+  if (!out) return "cannot write '" + output + "': " + std::strerror(errno);
+  bool written = nb_archive::write_carrier(out, logo, key, payload);
+  if (std::fclose(out) != 0) written = false;
+  if (!written || std::rename(temporary.c_str(), output.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return "cannot write '" + output + "'";
+  }
+  return "";
+}
+
+// The message of the exception a protected evaluation ended with.
+static std::string pending_message() {
+  VALUE message = rb_funcall(rb_errinfo(), rb_intern("message"), 0);
+  return StringValueCStr(message);
+}
+
+// Makes the download: the carrier goes where the download wants it, then the rest is added
+// around it. Returns the process status.
+static int make_download(const std::string &target, const std::string &game_dir, const std::string &output,
+                         const std::string &logo, const std::string &payload, long count) {
+  int state = 0;
+  rb_eval_string_protect(PACK_DOWNLOAD_RB, &state);
+  if (state) return fail("the download maker failed to load: " + pending_message());
+  rb_gv_set("pack_target", rb_str_new_cstr(target.c_str()));
+  rb_gv_set("pack_output", rb_str_new_cstr(output.c_str()));
+  rb_gv_set("pack_tool_dir", rb_str_new_cstr(nb_shipped::executable_dir().c_str()));
+  rb_eval_string_protect(
+      "$pack_download = NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir)",
+      &state);
+  if (state) return fail(pending_message());
+  VALUE carrier = rb_eval_string("$pack_download.carrier_path");
+  std::string carrier_path(RSTRING_PTR(carrier), RSTRING_LEN(carrier));
+  std::string error = write_carrier_file(carrier_path, logo, payload);
+  if (error.empty()) {
+    rb_eval_string_protect("$pack_made = $pack_download.finish", &state);
+    if (state) error = pending_message();
+  }
+  if (!error.empty()) {
+    rb_eval_string_protect("$pack_download.abandon", &state);
+    return fail(error);
+  }
+  VALUE made = rb_gv_get("pack_made");
+  VALUE folder = rb_ary_entry(made, 0), archive = rb_ary_entry(made, 1);
+  std::printf("Packed %ld scripts from %s into %s, with the engine for %s\nArchive: %s\n", count,
+              game_dir.c_str(), StringValueCStr(folder), target.c_str(), StringValueCStr(archive));
+  return 0;
+}
+
 int main(int argc, char **argv) {
-  std::string game_dir, output = nb_archive::CARRIER_NAME, logo_path;
+  std::string game_dir, output, logo_path, target;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    bool is_target = false;
+    for (const char *name : TARGETS) is_target = is_target || arg == std::string("--") + name;
     if ((arg == "-o" || arg == "--logo") && i + 1 < argc) {
       (arg == "-o" ? output : logo_path) = argv[++i];
+    } else if (is_target && target.empty()) {
+      target = arg.substr(2);
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(USAGE, stdout);
       return 0;
@@ -75,6 +146,7 @@ int main(int argc, char **argv) {
     std::fputs(USAGE, stderr);
     return 2;
   }
+  if (output.empty() && target.empty()) output = nb_archive::CARRIER_NAME;
 
   std::string logo(reinterpret_cast<const char *>(default_logo_png), default_logo_png_len);
   if (!logo_path.empty() && !read_file(logo_path, logo))
@@ -93,10 +165,7 @@ int main(int argc, char **argv) {
   if (nb_find_kit_dir(kit_dir, sizeof kit_dir)) rb_gv_set("pack_kit_dir", rb_str_new_cstr(kit_dir));
   int state = 0;
   rb_eval_string_protect(COLLECT_SCRIPTS, &state);
-  if (state) {
-    VALUE message = rb_funcall(rb_errinfo(), rb_intern("message"), 0);
-    return fail("cannot read game directory '" + game_dir + "': " + StringValueCStr(message));
-  }
+  if (state) return fail("cannot read game directory '" + game_dir + "': " + pending_message());
   if (RTEST(rb_gv_get("pack_kit")) && !kit_dir[0])
     return fail("the game requires the kit (nimbrel), but the kit's folder was not found");
   long count = NUM2LONG(rb_gv_get("pack_count"));
@@ -104,20 +173,9 @@ int main(int argc, char **argv) {
   VALUE dumped = rb_gv_get("pack_payload");
   std::string payload(RSTRING_PTR(dumped), RSTRING_LEN(dumped));
 
-  unsigned char key[nb_archive::KEY_SIZE];
-  std::random_device random;
-  for (auto &byte : key) byte = static_cast<unsigned char>(random());
-
-  // Written beside the output and renamed into place, so a failure never leaves a broken file.
-  std::string temporary = output + ".partial";
-  std::FILE *out = std::fopen(temporary.c_str(), "wb");
-  if (!out) return fail("cannot write '" + output + "': " + std::strerror(errno));
-  bool written = nb_archive::write_carrier(out, logo, key, payload);
-  if (std::fclose(out) != 0) written = false;
-  if (!written || std::rename(temporary.c_str(), output.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return fail("cannot write '" + output + "'");
-  }
+  if (!target.empty()) return make_download(target, game_dir, output, logo, payload, count);
+  std::string error = write_carrier_file(output, logo, payload);
+  if (!error.empty()) return fail(error);
   std::printf("Packed %ld scripts from %s into %s\n", count, game_dir.c_str(), output.c_str());
   return 0;
 }

@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
-# Copies what the Windows engine needs of Ruby beside it:
+# Lays out the Windows Ruby's library beside the Windows engine, as in a player's download
+# (src/base/shipped_layout.h): the standard library in DEST/lib/ruby, its compiled parts
+# (extensions, encodings, rbconfig.rb) in DEST/lib/ruby/native.
 #   tools/windows-ruby-lib.sh RUBY_PREFIX DEST
-# Ruby's DLL finds its library relative to its own folder, in DEST/lib/ruby/3.1.0 (the standard
-# library) and DEST/lib/ruby/3.1.0/x64-mingw32 (the compiled extensions, the encodings and
-# rbconfig.rb). Left out: the tools for developing Ruby programs (rdoc, irb, bundler, mkmf) and
-# rubygems, since the engine starts the interpreter with gems switched off.
 set -euo pipefail
 prefix=$1 dest=$2
 src=$prefix/lib/ruby/3.1.0
 [[ -d $src/x64-mingw32 ]] || { echo "no Windows Ruby library in $prefix" >&2; exit 1; }
 rm -rf "$dest/lib/ruby"
-mkdir -p "$dest/lib/ruby/3.1.0"
-tar -C "$src" -cf - \
-  --exclude='./rdoc' --exclude='./rdoc.rb' --exclude='./ri' \
-  --exclude='./irb' --exclude='./irb.rb' --exclude='./reline' --exclude='./reline.rb' \
-  --exclude='./bundler' --exclude='./bundler.rb' --exclude='./mkmf.rb' --exclude='./un.rb' \
-  --exclude='./rubygems' --exclude='./rubygems.rb' --exclude='./x64-mingw32/*.a' . |
-  tar -C "$dest/lib/ruby/3.1.0" -xf -
+mkdir -p "$dest/lib/ruby/native"
+tar -C "$src" -cf - --exclude=./x64-mingw32 . | tar -C "$dest/lib/ruby" -xf -
+tar -C "$src/x64-mingw32" -cf - . | tar -C "$dest/lib/ruby/native" -xf -

@@ -1,10 +1,10 @@
 # Plays Star Catcher by itself: steers under the lowest star it can reach, away from rocks,
-# pauses for half a second, saves a screenshot and ends the game. Counts update steps, not
-# seconds, so every demo run plays the same game.
+# pauses for half a second and saves a screenshot meanwhile, and ends the game. Counts update
+# steps, not seconds, so every demo run plays the same game and takes the same screenshot.
 class DemoPilot
   PAUSE_AT = 200
+  SCREENSHOT_AT = 215
   RESUME_AT = 230
-  SCREENSHOT_AT = 330
   END_AT = 360
 
   # Called by the game before each update step; returns -1, 0 or 1 to steer left, not at all

@@ -111,6 +111,8 @@ class StarCatcher < Nimbrel::Game
   end
 
   def draw(alpha)
+    # Paused, the picture holds still at the last step instead of wavering between two.
+    alpha = 1.0 if @state == :paused
     @sky.draw
     @sprites.clear
     @things.each do |t|

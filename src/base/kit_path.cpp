@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform.h"
+#include "shipped_layout.h"
 
 // Last: the interpreter's header renames printf-family functions.
 #include <ruby.h>
@@ -25,7 +26,7 @@ bool take_if_kit(const std::string &dir, char *out, std::size_t size) {
 
 bool nb_find_kit_dir(char *out, std::size_t size) {
   if (size > 0) out[0] = '\0';
-  std::string exe_dir = nb_executable_dir();
+  std::string exe_dir = nb_shipped::executable_dir();
   if (!exe_dir.empty()) {
     for (const char *relative : {"/lib", "/../lib"}) {
       if (take_if_kit(exe_dir + relative, out, size)) return true;

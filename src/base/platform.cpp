@@ -1,7 +1,9 @@
 #include "platform.h"
 
 #ifdef _WIN32
+#include <direct.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <vector>
@@ -32,7 +34,7 @@ std::string narrow(const std::wstring &wide) {
 
 }  // namespace
 
-std::string nb_executable_dir() {
+std::string nb_executable_path() {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
     DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -40,9 +42,7 @@ std::string nb_executable_dir() {
     if (length < path.size()) break;
     path.resize(path.size() * 2);
   }
-  std::string exe = narrow(path.data());
-  std::size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+  return narrow(path.data());
 }
 
 std::string nb_real_path(const std::string &path) {
@@ -61,18 +61,27 @@ bool nb_readable(const std::string &path) {
   return !wide.empty() && _waccess(wide.c_str(), 4) == 0;
 }
 
+bool nb_is_directory(const std::string &path) {
+  std::wstring wide = widen(path);
+  struct _stat64 info;
+  return !wide.empty() && _wstat64(wide.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR);
+}
+
+bool nb_change_directory(const std::string &path) {
+  std::wstring wide = widen(path);
+  return !wide.empty() && _wchdir(wide.c_str()) == 0;
+}
+
 #else
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
-std::string nb_executable_dir() {
-  char exe[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length <= 0) return std::string();
-  std::string path(exe, static_cast<std::size_t>(length));
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+std::string nb_executable_path() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
 
 std::string nb_real_path(const std::string &path) {
@@ -81,4 +90,11 @@ std::string nb_real_path(const std::string &path) {
 }
 
 bool nb_readable(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
+
+bool nb_is_directory(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool nb_change_directory(const std::string &path) { return chdir(path.c_str()) == 0; }
 #endif

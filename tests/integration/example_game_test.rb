@@ -2,26 +2,19 @@
 # the wave back-end), real keyboard and mouse input, Escape and window close.
 require 'harness'
 require 'music_helpers'
+require 'star_catcher_demo'
 require 'window_driver'
 require 'open3'
 
 class ExampleGameTest < Minitest::Test
   EXAMPLE = File.join(Harness::SOURCE_DIR, 'examples')
-  HUD_LINE = /Star Catcher: saved screenshot.png \(score (\d+)\)/
+  HUD_LINE = StarCatcherDemo::SCREENSHOT_LINE
 
   def copy_of_example
     dir = Harness.make_dir
     FileUtils.cp_r(Dir.glob(File.join(EXAMPLE, '*')), dir)
     FileUtils.rm_f(File.join(dir, 'screenshot.png'))
     dir
-  end
-
-  # Raw RGB bytes and the width of a PNG file.
-  def rgb(path)
-    out, status = Open3.capture2('convert', path, '-depth', '8', 'rgb:-', binmode: true)
-    assert status.success?
-    width = Open3.capture2('identify', '-format', '%w', path)[0].to_i
-    [out, width]
   end
 
   # The screenshot shows "SCORE <score>" where the game draws it: every pixel of the same text
@@ -35,57 +28,32 @@ class ExampleGameTest < Minitest::Test
       NB.exit
     RUBY
     assert_equal 0, reference.status, reference.to_s
-    expected, width = rgb(File.join(reference.dir, 'reference.png'))
-    actual, = rgb(screenshot)
+    expected, width = StarCatcherDemo.rgb(File.join(reference.dir, 'reference.png'))
+    actual, = StarCatcherDemo.rgb(screenshot)
     text = (0...expected.bytesize / 3).reject { |i| expected.byteslice(3 * i, 3) == "\0\0\0".b }
     assert_operator text.size, :>, 100
     wrong = text.reject { |i| actual.byteslice(3 * i, 3) == expected.byteslice(3 * i, 3) }
     assert_empty wrong.first(5).map { |i| [i % width, i / width] }, "text pixels differ from SCORE #{score}"
   end
 
-  # Stretches of the recording where a pickup ping sounds: 1568 Hz raised by 4 % for every
-  # 10 points of the score modulo 50. The music stays below 450 Hz.
-  def pings(wave)
-    left = wave.samples.each_slice(wave.channels).map(&:first)
-    window = 1024
-    loud = (0...left.size / window).map do |w|
-      chunk = left[w * window, window]
-      (0..4).map { |k| goertzel(chunk, 1568 * (1 + k / 25.0), wave.rate) }.max > 1.0e6
-    end
-    loud.chunk_while { |a, b| a == b }.count { |run| run.first }
-  end
-
-  def goertzel(samples, frequency, rate)
-    coefficient = 2 * Math.cos(2 * Math::PI * frequency / rate)
-    s1 = s2 = 0.0
-    samples.each do |x|
-      s0 = x + coefficient * s1 - s2
-      s2 = s1
-      s1 = s0
-    end
-    Math.sqrt(s1 * s1 + s2 * s2 - coefficient * s1 * s2)
-  end
-
   # `make run` without a display: the demo plays, ends by itself, saves its screenshot, and a
   # wave back-end the user configured records the pickups over the music.
   def test_demo_under_make_run_is_seen_and_heard
     dir = Harness.make_dir
-    conf = File.join(dir, 'alsoft.conf')
     wav = File.join(dir, 'heard.wav')
-    File.write(conf, "[general]\ndrivers = wave\nsample-type = int16\n[wave]\nfile = #{wav}\n")
     screenshot = File.join(EXAMPLE, 'screenshot.png')
     FileUtils.rm_f(screenshot)
-    env = { 'DISPLAY' => nil, 'ALSOFT_DRIVERS' => nil, 'ALSOFT_CONF' => conf, 'NIMBREL_UNDER_XVFB' => nil }
+    env = StarCatcherDemo.wave_env(dir, wav).merge('DISPLAY' => nil, 'NIMBREL_UNDER_XVFB' => nil)
     out, status = Open3.capture2e(env, File.join(Harness::SOURCE_DIR, 'tools/run-example.sh'),
                                   File.dirname(Harness::BIN))
     assert status.success?, out
-    assert_match(/demo over after 360 steps, score (\d+)/, out)
-    caught = out[/demo over after 360 steps, score (\d+)/, 1].to_i / 10
+    assert_match(StarCatcherDemo::DEMO_OVER, out)
+    caught = StarCatcherDemo.caught(out)
     assert_operator caught, :>=, 2, out
     assert_score_drawn(screenshot, out[HUD_LINE, 1])
     wave = MusicHelpers::Wave.read(wav)
     assert_operator wave.seconds(wave.sounding_range.size), :>, 5, 'the music plays throughout'
-    assert_equal caught, pings(wave), 'one ping per star caught'
+    assert_equal caught, StarCatcherDemo.pings(wave), 'one ping per star caught'
   end
 
   # Real input: arrows and the mouse steer, P pauses and resumes, S saves a screenshot with

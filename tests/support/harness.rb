@@ -107,7 +107,8 @@ module Harness
   end
 
   # Runs nimbrel in +dir+ and waits for it. A block, if given, gets the process id while the
-  # engine runs (to drive it with xdotool or signals).
+  # engine runs (to drive it with xdotool or signals). +command+ starts the engine another way
+  # (a download's own engine, a wrapper).
   def run_in(dir, **options, &block)
     LEAK_CHECK_TRIES.times do |try|
       result = run_once(dir, **options, &block)
@@ -117,16 +118,16 @@ module Harness
     end
   end
 
-  def run_once(dir, args: [], env: {}, timeout: 60, stdin: nil, bin: BIN)
-    windows = bin.end_with?('.exe')
+  def run_once(dir, args: [], env: {}, timeout: 60, stdin: nil, bin: BIN, command: nil)
+    windows = command.nil? && bin.end_with?('.exe')
+    command ||= [bin]
     out_r, out_w = IO.pipe
     err_r, err_w = IO.pipe
-    command = [bin, *args]
     if windows
       exe_dir = windows_engine_dir(bin)
-      command = ['wine', File.join(exe_dir, File.basename(bin)), *args]
+      command = ['wine', File.join(exe_dir, File.basename(bin))]
     end
-    pid = Process.spawn(engine_env(env, windows), *command, chdir: dir, out: out_w, err: err_w,
+    pid = Process.spawn(engine_env(env, windows), *command, *args, chdir: dir, out: out_w, err: err_w,
                         in: stdin || File::NULL, pgroup: true)
     out_w.close
     err_w.close

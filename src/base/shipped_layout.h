@@ -1,0 +1,49 @@
+// A player's download: the engine finds Ruby's library in its own folder and is not steered by
+// the player's Ruby set-up. Plain C++ without the interpreter, shared by every platform's
+// engine; only executable_dir() knows the system.
+//
+// The download's folder:
+//   NAME                the engine, named after the game
+//   main_logo.png       the game's scripts
+//   lib/ruby/           Ruby's library (what the packer bundles of it)
+//   lib/ruby/native/    its compiled parts: extensions, encodings, rbconfig.rb
+// and whatever else the platform needs there (on Linux, lib/ holds the shared libraries).
+// The folder lib/ruby beside the executable is what marks the engine as shipped; a build
+// in development has none and runs the system's Ruby as installed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nb_shipped {
+
+inline constexpr char RUBY_DIR[] = "lib/ruby";
+inline constexpr char RUBY_NATIVE_DIR[] = "lib/ruby/native";
+
+// The folder holding the running executable, as an absolute path without a trailing slash;
+// empty when the system does not say.
+std::string executable_dir();
+
+// Whether an executable in exe_dir is a player's download.
+bool is_shipped(const std::string &exe_dir);
+
+// A download reads the game's files from its own folder wherever the player starts it: makes
+// exe_dir the working directory when it is a download. False (errno set) when that fails.
+bool enter_game_folder(const std::string &exe_dir);
+
+// How the interpreter starts for an executable in exe_dir.
+struct InterpreterStart {
+  bool shipped = false;
+  // The words handed to ruby_options, program name first (its script, "-e" "", never runs).
+  std::vector<std::string> options;
+  // Shipped: the whole load path, replacing the interpreter's own (which names the system's
+  // folders and RUBYLIB's). Empty in development, where the interpreter's stays.
+  std::vector<std::string> load_path;
+};
+
+// Development: the interpreter as the ruby program starts, with gems and RUBYOPT. Shipped:
+// gems and RUBYOPT off, Ruby's library from the download only (also for the encodings the
+// interpreter loads while it starts).
+InterpreterStart plan_interpreter_start(const std::string &exe_dir, const std::string &program_name);
+
+}  // namespace nb_shipped
