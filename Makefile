@@ -67,7 +67,8 @@ test: build build-sanitize build-fuzz
 test-plain: build
 	@./tools/run-tests.sh $(BUILD)
 
-bench: build
+bench: build windows
+	@cmake --build $(WINDOWS_BUILD) --target gl_bench -j$(JOBS) >/dev/null
 	@./tools/run-bench.sh $(BUILD)
 
 clean:
