@@ -46,8 +46,7 @@ fuzz: build-fuzz
 windows: deps
 	@./tools/build-windows-deps.sh --list $(WINDOWS_BUILD)/deps.list
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DNIMBREL_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps.list -DCMAKE_BUILD_TYPE=Release \
-	  -DBUILD_TESTING=OFF >/dev/null
+	  -DNIMBREL_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps.list -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j$(JOBS)
 
 # The engine tests that need nothing Linux-only, run against the Windows engine under Wine.

@@ -68,9 +68,16 @@ set(NIMBREL_WINDOWS_DLLS
   ${MINGW_LIBSTDCXX_DLL}
   ${MINGW_LIBGCC_DLL})
 
+# The DLLs lose their debugging sections on the way (the C++ runtime's alone are 20 MB).
+set(stripped_dlls)
+foreach(dll ${NIMBREL_WINDOWS_DLLS})
+  get_filename_component(name ${dll} NAME)
+  list(APPEND stripped_dlls $<TARGET_FILE_DIR:nimbrel>/${name})
+endforeach()
 function(nimbrel_windows_runtime target)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${NIMBREL_WINDOWS_DLLS} $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -E copy ${NIMBREL_WINDOWS_DLLS} $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_STRIP} --strip-unneeded ${stripped_dlls}
     COMMAND ${CMAKE_SOURCE_DIR}/tools/windows-ruby-lib.sh ${WIN_ruby} $<TARGET_FILE_DIR:${target}>
     VERBATIM)
 endfunction()

@@ -166,8 +166,10 @@ module Harness
   # A game whose execute.rb runs the given minitest test classes inside the engine and
   # raises (exit status 1) when any of them fails.
   def in_engine_tests(test_source, load_extra: '', files: {})
+    # The Windows engine has no gems: it borrows this machine's minitest (plain Ruby).
+    minitest = WINDOWS ? "$LOAD_PATH.unshift(#{native_path(File.join(Gem::Specification.find_by_name('minitest').full_gem_path, 'lib')).inspect})\n" : ''
     execute = <<~RUBY
-      require 'minitest'
+      #{minitest}require 'minitest'
       #{test_source}
       passed = Minitest.run(['--seed', '1'])
       raise 'in-engine tests failed' unless passed

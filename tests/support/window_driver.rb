@@ -41,6 +41,14 @@ module WindowDriver
     out.split.first
   end
 
+  # Asks the engine +pid+ to close its window, as a window manager's close button does: SDL on
+  # Linux takes a TERM signal for that; under Wine the window gets Alt+F4, which Windows turns
+  # into the same close request.
+  def close_window(pid)
+    return Process.kill('TERM', pid) unless Harness::WINDOWS
+    xdotool('key', '--window', window_of(pid), 'alt+F4')
+  end
+
   def window_name(window)
     xdotool('getwindowname', window).chomp
   end
