@@ -43,7 +43,9 @@ export SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null
 
 run_one() {
   local name=$1 file
-  file=$(ls "tests/windows/$name.rb" "tests/integration/$name.rb" 2>/dev/null | head -1)
+  for file in "tests/windows/$name.rb" "tests/integration/$name.rb" ""; do
+    [[ -z $file || -f $file ]] && break
+  done
   [[ -n $file ]] || { echo "no test $name" >"$logs/$name.log"; return 1; }
   local begun=$(date +%s) status=0
   timeout 900 ruby -Itests/support "$file" >"$logs/$name.log" 2>&1 || status=$?
@@ -65,7 +67,7 @@ for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
     status=1
     echo "=== ${names[$i]} (under Wine)"
-    cat "$logs/${names[$i]}.log"
+    cat "$logs/${names[$i]}.log" || true
   fi
 done
 echo "Windows tests took $(($(date +%s) - started)) s"

@@ -76,7 +76,7 @@ module Harness
     env = { 'SDL_VIDEODRIVER' => 'x11', 'ALSOFT_DRIVERS' => 'null' }.merge(env)
     return env unless windows
     # SDL on Windows draws through its own default driver; Wine reaches the X server.
-    env.delete('SDL_VIDEODRIVER') if env['SDL_VIDEODRIVER'] == 'x11'
+    env['SDL_VIDEODRIVER'] = nil if env['SDL_VIDEODRIVER'] == 'x11'
     env['ALSOFT_CONF'] = native_path(env['ALSOFT_CONF']) if env['ALSOFT_CONF']&.start_with?('/')
     { 'WINEDEBUG' => '-all' }.merge(env)
   end

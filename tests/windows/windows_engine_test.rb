@@ -3,6 +3,7 @@
 require 'harness'
 require 'music_helpers'
 require 'open3'
+require 'zlib'
 
 class WindowsEngineTest < Minitest::Test
   H = Harness
