@@ -183,11 +183,12 @@ class EventsTest < Minitest::Test
 
   # No input: what the pump does with an empty queue and with no window.
   def test_empty_queue_and_registration
-    execute = <<~'RUBY'
+    execute = H.minitest_on_load_path + <<~'RUBY'
       require 'minitest/autorun'
       class PumpTest < Minitest::Test
         def test_empty_queue
-          assert_nil NB::Event.each { flunk 'no event before a screen' }
+          # SDL on Windows reports where the pointer is even before a screen is open.
+          assert_nil NB::Event.each { flunk 'no event before a screen' } unless ENV['NIMBREL_UNDER_WINE']
           NB.open_screen(64, 48)
           # Drain what the new window brings (the pointer may already be over it).
           loop do

@@ -78,7 +78,7 @@ module Harness
     # SDL on Windows draws through its own default driver; Wine reaches the X server.
     env['SDL_VIDEODRIVER'] = nil if env['SDL_VIDEODRIVER'] == 'x11'
     env['ALSOFT_CONF'] = native_path(env['ALSOFT_CONF']) if env['ALSOFT_CONF']&.start_with?('/')
-    { 'WINEDEBUG' => '-all' }.merge(env)
+    { 'WINEDEBUG' => '-all', 'NIMBREL_UNDER_WINE' => '1' }.merge(env)
   end
 
   # A path as the engine names it: under Wine the build machine's root is drive Z:.
@@ -163,13 +163,19 @@ module Harness
     run_in(make_dir(files), **options, &block)
   end
 
+  # Script text that lets a test game require minitest: the Windows engine has no gems, so it
+  # borrows this machine's (plain Ruby).
+  def minitest_on_load_path
+    return '' unless WINDOWS
+    lib = File.join(Gem::Specification.find_by_name('minitest').full_gem_path, 'lib')
+    "$LOAD_PATH.unshift(#{native_path(lib).inspect})\n"
+  end
+
   # A game whose execute.rb runs the given minitest test classes inside the engine and
   # raises (exit status 1) when any of them fails.
   def in_engine_tests(test_source, load_extra: '', files: {})
-    # The Windows engine has no gems: it borrows this machine's minitest (plain Ruby).
-    minitest = WINDOWS ? "$LOAD_PATH.unshift(#{native_path(File.join(Gem::Specification.find_by_name('minitest').full_gem_path, 'lib')).inspect})\n" : ''
     execute = <<~RUBY
-      #{minitest}require 'minitest'
+      #{minitest_on_load_path}require 'minitest'
       #{test_source}
       passed = Minitest.run(['--seed', '1'])
       raise 'in-engine tests failed' unless passed
