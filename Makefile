@@ -1,5 +1,5 @@
 # make run   - install what is missing, build, run the example game
-# make test  - install what is missing, build (plain and sanitizer builds), run every test
+# make test  - install what is missing, build (plain, sanitizer and Windows builds), run every test
 # make bench - build and print the benchmark figures
 # make fuzz  - build the fuzz targets (clang, build-fuzz/) and run each FUZZ_SECONDS seconds
 # make windows - cross-compile the Windows engine (build-windows/nimbrel.exe and what it needs)
@@ -57,10 +57,11 @@ run: build
 	@./tools/run-example.sh $(BUILD)
 
 # Every test of the plain build, then every test again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, all on one Xvfb server.
-test: build build-sanitize build-fuzz
+# UndefinedBehaviorSanitizer, all on one Xvfb server; then the Windows engine's under Wine.
+test: build build-sanitize build-fuzz windows
 	@./tools/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
 	@./tools/run-fuzz.sh --brief $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
+	@./tools/run-windows-tests.sh $(WINDOWS_BUILD) $(BUILD)
 
 # The plain build's tests only (quicker while working).
 test-plain: build
