@@ -2,6 +2,7 @@
 # splits its command line, the Ruby it carries, and results that must equal the Linux engine's.
 require 'harness'
 require 'music_helpers'
+require 'star_catcher_demo'
 require 'open3'
 require 'zlib'
 
@@ -89,35 +90,30 @@ class WindowsEngineTest < Minitest::Test
     assert_equal lines.(linux), lines.(windows)
   end
 
-  # The example game's demo: it plays to its end, its screenshot matches the Linux engine's
-  # within a small tolerance (both draw with Mesa's llvmpipe), and its music and effects are
-  # heard through OpenAL Soft's wave writer.
+  # The example game's demo: the same lines as on the Linux engine, its screenshot matching the
+  # Linux engine's within a small tolerance (both draw with Mesa's llvmpipe, Wine's through
+  # WGL), its music and one ping per star caught heard through OpenAL Soft's wave writer.
   def test_example_demo_matches_the_linux_engines
-    shots = [H::BIN, H::LINUX_BIN].map do |bin|
+    runs = [H::BIN, H::LINUX_BIN].map do |bin|
       dir = H.make_dir
       FileUtils.cp_r(Dir.glob(File.join(EXAMPLE, '*')), dir)
       FileUtils.rm_f(File.join(dir, 'screenshot.png'))
       wav = File.join(dir, 'heard.wav')
-      conf = File.join(dir, 'alsoft.conf')
-      native_wav = bin == H::BIN ? H.native_path(wav) : wav
-      File.write(conf, "[general]\ndrivers = wave\nsample-type = int16\n[wave]\nfile = #{native_wav}\n")
-      r = H.run_in(dir, bin: bin, timeout: 180,
-                        env: { 'NIMBREL_EXAMPLE_DEMO' => '1', 'ALSOFT_DRIVERS' => 'wave', 'ALSOFT_CONF' => conf })
+      env = StarCatcherDemo.wave_env(dir, bin == H::BIN ? H.native_path(wav) : wav)
+      r = H.run_in(dir, bin: bin, timeout: 180, env: env.merge('NIMBREL_EXAMPLE_DEMO' => '1'))
       assert_equal 0, r.status, r.to_s
-      assert_match(/demo over after 360 steps/, r.stdout)
+      assert_equal '', r.errors
       wave = MusicHelpers::Wave.read(wav)
       assert_operator wave.seconds(wave.sounding_range.size), :>, 5, "#{bin}: the music plays throughout"
-      File.join(dir, 'screenshot.png')
+      caught = StarCatcherDemo.caught(r.stdout)
+      assert_operator caught, :>=, 2, r.stdout
+      assert_equal caught, StarCatcherDemo.pings(wave), "#{bin}: one ping per star caught"
+      [r.stdout.lines.drop(1).join, StarCatcherDemo.rgb(File.join(dir, 'screenshot.png')).first]
     end
-    windows, linux = shots.map { |file| rgb(file) }
+    (windows_lines, windows), (linux_lines, linux) = runs
+    assert_equal linux_lines, windows_lines
     assert_equal linux.bytesize, windows.bytesize
     differing = (0...linux.bytesize).count { |i| (linux.getbyte(i) - windows.getbyte(i)).abs > 8 }
     assert_operator differing, :<=, linux.bytesize / 100, 'more than 1 % of the screenshot differs'
-  end
-
-  def rgb(path)
-    out, status = Open3.capture2('convert', path, '-depth', '8', 'rgb:-', binmode: true)
-    assert status.success?
-    out
   end
 end
