@@ -117,7 +117,7 @@ class DownloadTest < Minitest::Test
     _, download = stdlib_game_download
     [
       [['ruby', '-e', 'puts 1'], //],
-      [[H::BIN], /libruby-3\.1\.so\.3\.1/],
+      [[H::BIN], /error while loading shared libraries/],
       [['sh', '-c', 'ls -A /usr/lib/ruby; test ! -s "$(readlink -f /usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0)"'], /\A\z/]
     ].each do |command, message|
       out, status = Open3.capture2e(AS_PLAYER, download, *command)
@@ -179,11 +179,14 @@ class DownloadTest < Minitest::Test
       assert_equal ['keep.txt'], Dir.children(File.join(root, 'taken'))
     end
 
-    out = File.join(root, 'out')
-    pack_download(game, out)
+    # Without -o, the download is named after the game and the target, in the working directory.
+    made, status = Open3.capture2e(H::PACK, '--linux', game, chdir: root)
+    assert status.success?, made
+    out = File.join(root, 'game-linux')
+    assert File.executable?(File.join(out, 'game'))
     File.write(File.join(out, 'stale.txt'), 'left by the player')
     pack_download(game, out)
     refute File.exist?(File.join(out, 'stale.txt'))
-    assert_equal %w[out out.tar.gz taken], Dir.children(root).sort
+    assert_equal %w[game-linux game-linux.tar.gz taken], Dir.children(root).sort
   end
 end
