@@ -15,8 +15,12 @@ class WindowsDownloadTest < Minitest::Test
 
   def test_the_example_game_downloaded_plays_in_a_fresh_prefix
     parent = H.make_dir
+    # The example game as its sources hold it (a test run of its demo leaves a screenshot).
+    game = File.join(H.make_dir, 'examples')
+    FileUtils.cp_r(EXAMPLE, game)
+    FileUtils.rm_f(File.join(game, 'screenshot.png'))
     out = File.join(parent, 'star-catcher')
-    log, status = Open3.capture2e(H::PACK, '--windows', EXAMPLE, '-o', out)
+    log, status = Open3.capture2e(H::PACK, '--windows', game, '-o', out)
     assert status.success?, log
     assert_match(/with the engine for windows\nArchive: #{Regexp.escape(out)}\.zip\n/, log)
 
