@@ -1,17 +1,21 @@
 # make run   - install what is missing, build, run the example game
-# make test  - install what is missing, build (plain and sanitizer builds), run every test
+# make test  - install what is missing, build (plain, sanitizer and Windows builds), run every test
 # make bench - build and print the benchmark figures
 # make fuzz  - build the fuzz targets (clang, build-fuzz/) and run each FUZZ_SECONDS seconds
+# make windows - cross-compile the Windows engine (build-windows/nimbrel.exe and what it needs)
+# make test-windows - run the engine tests against it under Wine
 
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 FUZZ_BUILD := build-fuzz
+WINDOWS_BUILD := build-windows
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 10
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build build-sanitize run test test-plain bench clean build-fuzz fuzz
+.PHONY: all deps build build-sanitize run test test-plain bench clean build-fuzz fuzz windows \
+  test-windows
 
 all: build
 
@@ -37,24 +41,38 @@ build-fuzz: deps
 fuzz: build-fuzz
 	@./tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The Windows engine, cross-compiled with MinGW-w64 against libraries built from Debian's source
+# packages (built once per machine into a cache: tools/build-windows-deps.sh).
+windows: deps
+	@./tools/build-windows-deps.sh --list $(WINDOWS_BUILD)/deps.list
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DNIMBREL_WINDOWS_DEPS=$(abspath $(WINDOWS_BUILD))/deps.list -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j$(JOBS)
+
+# The engine tests that need nothing Linux-only, run against the Windows engine under Wine.
+test-windows: windows build
+	@./tools/run-windows-tests.sh $(WINDOWS_BUILD) $(BUILD)
+
 run: build
 	@./tools/run-example.sh $(BUILD)
 
 # Every test of the plain build, then every test again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, all on one Xvfb server. The benchmarks are built (not run), so
-# that a change that breaks one shows here.
-test: build build-sanitize build-fuzz
+# UndefinedBehaviorSanitizer, all on one Xvfb server; then the Windows engine's under Wine. The
+# benchmarks are built (not run), so that a change that breaks one shows here.
+test: build build-sanitize build-fuzz windows
 	@cmake --build $(BUILD) --target benchmarks -j$(JOBS)
 	@for script in bench/*.rb; do ruby -c "$$script" >/dev/null || exit 1; done
 	@./tools/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
 	@./tools/run-fuzz.sh --brief $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
+	@./tools/run-windows-tests.sh $(WINDOWS_BUILD) $(BUILD)
 
 # The plain build's tests only (quicker while working).
 test-plain: build
 	@./tools/run-tests.sh $(BUILD)
 
-bench: build
+bench: build windows
+	@cmake --build $(WINDOWS_BUILD) --target gl_bench -j$(JOBS) >/dev/null
 	@./tools/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

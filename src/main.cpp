@@ -45,5 +45,9 @@ extern "C" int SDL_main(int argc, char **argv) {
   return 0;
 }
 
-// SDL 1.2 has no main wrapper here: hand the command line over unchanged.
+#ifndef _WIN32
+// SDL 1.2 has no main wrapper here: hand the command line over unchanged. On Windows SDL's
+// WinMain splits the command line, sends standard output and standard error to "stdout.txt"
+// and "stderr.txt" beside the executable, and calls SDL_main.
 int main(int argc, char **argv) { return SDL_main(argc, argv); }
+#endif

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the engine and its tests need; does nothing when all are present.
+# Installs the Debian packages the engine and its tests need (or the packages named as
+# arguments); does nothing when all are present.
 set -euo pipefail
-packages=(
+packages=("$@")
+[[ $# -gt 0 ]] || packages=(
   build-essential binutils cmake pkg-config mount
   ruby ruby-dev
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri

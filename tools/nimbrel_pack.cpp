@@ -1,8 +1,8 @@
 // nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]
-// nimbrel-pack --linux GAME_DIR [-o OUT] [--logo PNG]
+// nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG]
 // Turns a game directory into a shipped game: every .rb under GAME_DIR, keyed by its path
 // relative to GAME_DIR, Marshal'ed and scrambled behind a logo image in "main_logo.png". With
-// a target (--linux), makes a player's download around it (tools/pack_download.rb).
+// a target (--linux, --windows), makes a player's download around it (tools/pack_download.rb).
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +23,10 @@
 
 static const char USAGE[] =
     "usage: nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]\n"
-    "       nimbrel-pack --linux GAME_DIR [-o OUT] [--logo PNG]\n";
+    "       nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG]\n";
 
 // Targets of a player's download, as --NAME options; tools/pack_download.rb makes each.
-static const char *const TARGETS[] = {"linux"};
+static const char *const TARGETS[] = {"linux", "windows"};
 
 // Collects the scripts with the interpreter, so that the table is exactly what the engine's
 // Marshal.load restores. Sources keep their bytes and are tagged UTF-8, as files read by
@@ -106,6 +106,8 @@ static int make_download(const std::string &target, const std::string &game_dir,
   rb_gv_set("pack_target", rb_str_new_cstr(target.c_str()));
   rb_gv_set("pack_output", rb_str_new_cstr(output.c_str()));
   rb_gv_set("pack_tool_dir", rb_str_new_cstr(nb_shipped::executable_dir().c_str()));
+  // Where `make windows` builds the Windows engine in this checkout.
+  rb_gv_set("pack_windows_build", rb_str_new_cstr(NIMBREL_WINDOWS_BUILD));
   rb_eval_string_protect(
       "$pack_download = NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir)",
       &state);

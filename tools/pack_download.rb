@@ -1,5 +1,5 @@
-# A player's download of a game, made by `nimbrel-pack --linux GAME_DIR -o OUT`: the folder OUT
-# and the same folder as one archive file beside it. The folder holds the engine under the
+# A player's download of a game, made by `nimbrel-pack --linux GAME_DIR -o OUT` (or --windows):
+# the folder OUT and the same folder as one archive file beside it. The folder holds the engine under the
 # game's name, the libraries it needs that a player's system may lack, the part of Ruby's
 # library a game can use, the game's scripts ("main_logo.png", written by the packer) and its
 # data files. What differs between systems is a Target; the steps are the same for all.
@@ -143,7 +143,73 @@ module NimbrelPack
     end
   end
 
-  TARGETS = { 'linux' => LinuxTarget }.freeze
+  # Windows: NAME.exe with its DLLs beside it, where Windows looks for them first, and the
+  # Windows Ruby's library, all as `make windows` built them in this checkout (its build folder
+  # holds them in the download's layout); the download is also a .zip. What Windows itself
+  # supplies (its C runtime, OpenGL, the system DLLs) is not shipped.
+  class WindowsTarget < Target
+    HOST = 'x86_64-w64-mingw32'
+
+    def initialize(tool_dir)
+      super
+      @build = ENV.fetch('NIMBREL_WINDOWS_BUILD', $pack_windows_build.to_s)
+    end
+
+    def engine_source
+      File.join(@build, 'nimbrel.exe')
+    end
+
+    def engine_name(game_name)
+      "#{game_name}.exe"
+    end
+
+    # The DLLs of the build folder that the engine and the extensions load, directly or not.
+    def libraries(engine, extensions)
+      available = Dir.glob('*.dll', base: @build).to_h { |name| [name.downcase, File.join(@build, name)] }
+      shipped = {}
+      pending = ([engine] + extensions).flat_map { |object| imports(object) }
+      until pending.empty?
+        name = pending.shift.downcase
+        next if shipped.key?(name) || !available.key?(name)
+        shipped[name] = available[name]
+        pending.concat(imports(available[name]))
+      end
+      shipped.values.sort.map { |path| [path, File.basename(path)] }
+    end
+
+    def ruby_library
+      [[File.join(@build, RUBY_DIR), RUBY_DIR], [File.join(@build, RUBY_NATIVE_DIR), RUBY_NATIVE_DIR]]
+    end
+
+    # The build folder keeps the compiled parts inside lib/ruby: they are copied once, as such.
+    def ruby_part_left_out?(relative)
+      relative.start_with?('native/') || super
+    end
+
+    def copy_engine(source, destination)
+      _, status = Open3.capture2e("#{HOST}-strip", '-o', destination, source)
+      FileUtils.cp(source, destination) unless status.success?
+    rescue SystemCallError
+      FileUtils.cp(source, destination)
+    end
+
+    def archive(folder)
+      path = "#{folder}.zip"
+      out, status = Open3.capture2e('zip', '-q', '-r', '-X', path, File.basename(folder), chdir: File.dirname(folder))
+      raise Error, "cannot write '#{path}': #{out.strip}" unless status.success?
+      path
+    end
+
+    private
+
+    def imports(object)
+      out, status = Open3.capture2e("#{HOST}-objdump", '-p', object)
+      raise Error, "cannot read the DLLs #{object} needs (objdump): #{out.strip}" unless status.success?
+      out.scan(/^\s*DLL Name: (\S+)/).flatten
+    end
+  end
+
+  TARGETS = { 'linux' => LinuxTarget, 'windows' => WindowsTarget }.freeze
 
   # One download in the making: built in a hidden folder beside OUT, moved into place when
   # complete, so that a failure leaves nothing behind and never half replaces an earlier one.

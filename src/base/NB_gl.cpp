@@ -1,7 +1,7 @@
 // Clearing the screen.
 #include "NB.h"
 
-#include <GL/gl.h>
+#include "gl_api.h"
 
 static VALUE rbnb_clear_screen(VALUE) {
   glClear(GL_COLOR_BUFFER_BIT);

@@ -2,7 +2,7 @@
 // read-back are in png_core; these functions convert arguments, build the results and raise
 // once the core has released everything it acquired.
 #include <SDL/SDL.h>
-#include <GL/gl.h>
+#include "gl_api.h"
 
 #include "NB.h"
 #include "png_core.h"

@@ -8,7 +8,7 @@
 #include "alc_handles.h"
 #include "gl_window.h"
 
-#include <GL/gl.h>
+#include "gl_api.h"
 #include <GL/glu.h>
 
 VALUE rbnb_mNB = Qnil;

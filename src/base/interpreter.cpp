@@ -35,7 +35,11 @@ bool nb_jit_wanted_here() {
 }
 
 void nb_start_interpreter(int *argc, char ***argv, const char *program_name, bool jit) {
-  ruby_sysinit(argc, argv);
+  // On Windows the interpreter splits the process's command line again by its own rules (with
+  // wildcard expansion): it gets copies, and the caller keeps the words it was given.
+  int ruby_argc = *argc;
+  char **ruby_argv = *argv;
+  ruby_sysinit(&ruby_argc, &ruby_argv);
   ruby_init();
   // ruby_options loads the built-ins and sets the load path; its script ("-e" "") never runs.
   nb_shipped::InterpreterStart start =

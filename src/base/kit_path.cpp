@@ -1,13 +1,9 @@
 #include "kit_path.h"
 
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <string>
-#include <unistd.h>
 
+#include "platform.h"
 #include "shipped_layout.h"
 
 // Last: the interpreter's header renames printf-family functions.
@@ -16,13 +12,13 @@
 namespace {
 
 // Resolves `dir` and copies it into `out` when it holds nimbrel.rb.
-bool take_if_kit(const char *dir, char *out, std::size_t size) {
-  char resolved[PATH_MAX];
-  if (!realpath(dir, resolved)) return false;
-  char script[PATH_MAX + 16];
-  snprintf(script, sizeof script, "%s/nimbrel.rb", resolved);
-  if (access(script, R_OK) != 0 || std::strlen(resolved) >= size) return false;
-  std::strcpy(out, resolved);
+bool take_if_kit(const std::string &dir, char *out, std::size_t size) {
+  std::string resolved = nb_real_path(dir);
+  if (resolved.empty() || !nb_readable(resolved + "/nimbrel.rb") || resolved.size() >= size) {
+    return false;
+  }
+  resolved.copy(out, resolved.size());
+  out[resolved.size()] = '\0';
   return true;
 }
 
@@ -30,10 +26,10 @@ bool take_if_kit(const char *dir, char *out, std::size_t size) {
 
 bool nb_find_kit_dir(char *out, std::size_t size) {
   if (size > 0) out[0] = '\0';
-  std::string exe = nb_shipped::executable_dir();
-  if (!exe.empty()) {
+  std::string exe_dir = nb_shipped::executable_dir();
+  if (!exe_dir.empty()) {
     for (const char *relative : {"/lib", "/../lib"}) {
-      if (take_if_kit((exe + relative).c_str(), out, size)) return true;
+      if (take_if_kit(exe_dir + relative, out, size)) return true;
     }
   }
 #ifdef NIMBREL_KIT_DIR
@@ -44,7 +40,7 @@ bool nb_find_kit_dir(char *out, std::size_t size) {
 
 void nb_add_kit_to_load_path() {
   // A plain buffer: the interpreter calls below may raise, which must not skip a destructor.
-  static char dir[PATH_MAX];
+  static char dir[4096];
   if (!nb_find_kit_dir(dir, sizeof dir)) return;
   rb_ary_push(rb_gv_get("$:"), rb_str_new_cstr(dir));
 }

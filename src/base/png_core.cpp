@@ -1,7 +1,7 @@
 // PNG decoding and writing through libpng, and the screen read-back (see png_core.h).
 #include "png_core.h"
 
-#include <GL/gl.h>
+#include "gl_api.h"
 
 #include <climits>
 #include <csetjmp>

@@ -1,16 +1,11 @@
 #include "shipped_layout.h"
 
-#include <climits>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform.h"
 
 namespace nb_shipped {
 
 std::string executable_dir() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "";
-  std::string dir(path, static_cast<std::size_t>(length));
+  std::string dir = nb_executable_path();
   std::size_t slash = dir.rfind('/');
   if (slash == std::string::npos) return "";
   dir.resize(slash);
@@ -18,13 +13,16 @@ std::string executable_dir() {
 }
 
 bool is_shipped(const std::string &exe_dir) {
-  if (exe_dir.empty()) return false;
-  struct stat info;
-  return stat((exe_dir + "/" + RUBY_DIR).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return !exe_dir.empty() && nb_is_directory(exe_dir + "/" + RUBY_DIR);
 }
 
 bool enter_game_folder(const std::string &exe_dir) {
-  return !is_shipped(exe_dir) || chdir(exe_dir.c_str()) == 0;
+#ifdef _WIN32
+  // The Windows engine always carries Ruby's library, in development too: only a download,
+  // whose scripts lie beside it, is the game's folder.
+  if (!nb_readable(exe_dir + "/main_logo.png")) return true;
+#endif
+  return !is_shipped(exe_dir) || nb_change_directory(exe_dir);
 }
 
 InterpreterStart plan_interpreter_start(const std::string &exe_dir, const std::string &program_name) {

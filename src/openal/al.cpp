@@ -42,6 +42,10 @@ template <auto Fn, typename R, typename... P> struct ALCall<Fn, R (*)(P...)> {
   }
 };
 
+// Newer OpenAL Soft headers (the Windows build's) declare the functions noexcept.
+template <auto Fn, typename R, typename... P>
+struct ALCall<Fn, R (*)(P...) noexcept> : ALCall<Fn, R (*)(P...)> {};
+
 #define AL_CALL(name) static constexpr auto al_##name = &ALCall<al##name>::call;
 
 AL_CALL(Enable) AL_CALL(Disable) AL_CALL(IsEnabled) AL_CALL(GetString) AL_CALL(GetBoolean)

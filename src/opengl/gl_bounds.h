@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <GL/gl.h>
+#include "gl_api.h"
 
 namespace gl_bounds {
 

@@ -2,7 +2,7 @@
 // OpenGL calls, so that the rules every pixel transfer relies on can be tested and fuzzed alone.
 #pragma once
 
-#include <GL/gl.h>
+#include "gl_api.h"
 
 // Components per pixel of a format, bits per component of a type; -1 when unsupported.
 int glformat_size(GLenum format);

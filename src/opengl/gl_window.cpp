@@ -1,6 +1,6 @@
 #include "gl_window.h"
 
-#include <GL/gl.h>
+#include "gl_api.h"
 
 namespace {
 bool g_buffers_changed = false;

@@ -270,7 +270,7 @@ static VALUE glu_GetNurbsProperty(VALUE, VALUE obj, VALUE property) {
 struct CallbackKind {
   GLenum glu_type;  // the _DATA type registered with GLU
   int plain_slot, data_slot;
-  _GLUfuncptr native;
+  glu_callback native;
 };
 
 struct ProcCall {
@@ -372,7 +372,7 @@ static void t_combine(GLdouble coords[3], void *vertex_data[4], GLfloat weight[4
   *out = reinterpret_cast<void *>(result);
 }
 
-#define NATIVE(fn) reinterpret_cast<_GLUfuncptr>(fn)
+#define NATIVE(fn) reinterpret_cast<glu_callback>(fn)
 
 // Indexed by script type - GLU_TESS_BEGIN; plain and _DATA types share a row.
 static const CallbackKind kCallbackKinds[6] = {

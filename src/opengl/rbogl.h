@@ -8,9 +8,19 @@
 #include <cstring>
 #include <string>
 
-#include <GL/gl.h>
+#include "gl_api.h"
 #include <GL/glu.h>
 #include <ruby.h>
+
+// Windows' GLU is version 1.2: it names no type for callbacks and lacks 1.3's error constant.
+#ifdef _WIN32
+using glu_callback = void(CALLBACK *)();
+#ifndef GLU_INVALID_OPERATION
+#define GLU_INVALID_OPERATION 100904
+#endif
+#else
+using glu_callback = _GLUfuncptr;
+#endif
 
 #include "gl_pixel_size.h"
 

@@ -142,7 +142,7 @@ class EventsTest < Minitest::Test
       D.xdotool('mousemove', '--window', w, 20, 20)
       D.xdotool('keydown', 'a')
       D.wait_for(dir, 'got-a')
-      Process.kill('TERM', pid)
+      D.close_window(pid)
       D.xdotool('keyup', 'a', 'key', 'b')
       D.mark(dir, 'closed')
     end
@@ -174,7 +174,7 @@ class EventsTest < Minitest::Test
     r = H.run_game(H.game(execute), env: D.env) do |pid|
       D.window_of(pid)
       sleep 1 # SDL may replace its first window when the game sets the video mode
-      Process.kill('TERM', pid)
+      D.close_window(pid)
     end
     assert_equal 0, r.status, r.to_s
     assert r.stdout.end_with?('SDL_QUIT event caught.'), r.to_s
@@ -183,11 +183,12 @@ class EventsTest < Minitest::Test
 
   # No input: what the pump does with an empty queue and with no window.
   def test_empty_queue_and_registration
-    execute = <<~'RUBY'
+    execute = H.minitest_on_load_path + <<~'RUBY'
       require 'minitest/autorun'
       class PumpTest < Minitest::Test
         def test_empty_queue
-          assert_nil NB::Event.each { flunk 'no event before a screen' }
+          # SDL on Windows reports where the pointer is even before a screen is open.
+          assert_nil NB::Event.each { flunk 'no event before a screen' } unless ENV['NIMBREL_UNDER_WINE']
           NB.open_screen(64, 48)
           # Drain what the new window brings (the pointer may already be over it).
           loop do

@@ -25,6 +25,7 @@ class GLUTest < Minitest::Test
         # GLU crashes on an empty trimming curve when a surface begins or ends, and the binding
         # gives curves no data: a curve cannot begin inside a trim. Outside one it can.
         def test_no_empty_trimming_curve
+          skip "Wine's glu32 has no NURBS renderer" if ENV['NIMBREL_UNDER_WINE']
           n = GLU.NewNurbsRenderer
           [-> { GLU.BeginSurface(n); GLU.BeginTrim(n) }, -> { GLU.BeginTrim(n) }, -> { GLU.BeginTrim(n); GLU.EndSurface(n) }].each do |open|
             open.call

@@ -12,6 +12,13 @@ module Harness
   SOURCE_DIR = ENV.fetch('NIMBREL_SOURCE_DIR')
   TESTDATA = ENV.fetch('NIMBREL_TESTDATA', File.join(SOURCE_DIR, 'tests', 'data'))
 
+  # The Windows engine under Wine (tools/run-windows-tests.sh points NIMBREL_BIN at nimbrel.exe):
+  # each run gets a folder of its own holding links to the engine, its DLLs, Ruby's library and
+  # the kit, since SDL's WinMain writes "stdout.txt" and "stderr.txt" beside the executable.
+  WINDOWS = BIN.end_with?('.exe')
+  # The Linux engine of the same checkout, which Windows tests compare against.
+  LINUX_BIN = ENV.fetch('NIMBREL_LINUX_BIN', WINDOWS ? nil : BIN)
+
   # Script classes the engine instantiates; "ruby/load.rb" of most test games holds them.
   SCRIPT_CLASSES = File.read(File.join(__dir__, 'script_classes.rb'))
 
@@ -70,8 +77,38 @@ module Harness
     write_files(dir, files)
   end
 
-  def engine_env(env)
-    { 'SDL_VIDEODRIVER' => 'x11', 'ALSOFT_DRIVERS' => 'null' }.merge(env)
+  def engine_env(env, windows = WINDOWS)
+    env = { 'SDL_VIDEODRIVER' => 'x11', 'ALSOFT_DRIVERS' => 'null' }.merge(env)
+    return env unless windows
+    # SDL on Windows draws through its own default driver; Wine reaches the X server.
+    env['SDL_VIDEODRIVER'] = nil if env['SDL_VIDEODRIVER'] == 'x11'
+    env['ALSOFT_CONF'] = native_path(env['ALSOFT_CONF']) if env['ALSOFT_CONF']&.start_with?('/')
+    { 'WINEDEBUG' => '-all', 'NIMBREL_UNDER_WINE' => '1' }.merge(env)
+  end
+
+  # A path as the engine names it: under Wine the build machine's root is drive Z:.
+  def native_path(path)
+    WINDOWS ? "Z:#{path.tr('/', '\\')}" : path
+  end
+
+  # The engine's output as the Linux engine writes it: Windows' text files end their lines
+  # with CR LF, and paths under Wine start with the drive Z: where Linux has the root.
+  def from_windows(text)
+    text.b.gsub("\r\n", "\n").gsub(%r{(?<![\w:])Z:(?=/)}, '')
+  end
+
+  # A folder of links to the Windows engine and what it needs beside it.
+  def windows_engine_dir(bin = BIN)
+    dir = Dir.mktmpdir('nimbrel-exe-')
+    Minitest.after_run { FileUtils.rm_rf(dir) } unless ENV['NIMBREL_KEEP_TEST_DIRS']
+    engine_dir = File.dirname(bin)
+    Dir.glob(File.join(engine_dir, '*.{exe,dll}')).each { |file| File.symlink(file, File.join(dir, File.basename(file))) }
+    FileUtils.mkdir_p(File.join(dir, 'lib'))
+    File.symlink(File.join(engine_dir, 'lib', 'ruby'), File.join(dir, 'lib', 'ruby'))
+    %w[nimbrel.rb nimbrel].each do |name|
+      File.symlink(File.join(SOURCE_DIR, 'lib', name), File.join(dir, 'lib', name))
+    end
+    dir
   end
 
   # Runs nimbrel in +dir+ and waits for it. A block, if given, gets the process id while the
@@ -86,10 +123,16 @@ module Harness
     end
   end
 
-  def run_once(dir, args: [], env: {}, timeout: 60, stdin: nil, command: [BIN])
+  def run_once(dir, args: [], env: {}, timeout: 60, stdin: nil, bin: BIN, command: nil)
+    windows = command.nil? && bin.end_with?('.exe')
+    command ||= [bin]
     out_r, out_w = IO.pipe
     err_r, err_w = IO.pipe
-    pid = Process.spawn(engine_env(env), *command, *args, chdir: dir, out: out_w, err: err_w,
+    if windows
+      exe_dir = windows_engine_dir(bin)
+      command = ['wine', File.join(exe_dir, File.basename(bin))]
+    end
+    pid = Process.spawn(engine_env(env, windows), *command, *args, chdir: dir, out: out_w, err: err_w,
                         in: stdin || File::NULL, pgroup: true)
     out_w.close
     err_w.close
@@ -108,7 +151,15 @@ module Harness
         Process.wait(pid) rescue nil
       end
     end
-    result = Result.new(readers[0].value, readers[1].value, status.exitstatus || 128 + status.termsig.to_i, dir)
+    stdout, stderr = readers.map(&:value)
+    if windows
+      # The pipes held Wine's own messages; the engine's are in the files beside it.
+      stdout, stderr = %w[stdout.txt stderr.txt].map do |name|
+        path = File.join(exe_dir, name)
+        File.exist?(path) ? from_windows(File.binread(path)) : ''
+      end
+    end
+    result = Result.new(stdout, stderr, status.exitstatus || 128 + status.termsig.to_i, dir)
     raise "sanitizer report:\n#{result}" if result.stderr =~ SANITIZER_REPORT
     result
   end
@@ -117,11 +168,19 @@ module Harness
     run_in(make_dir(files), **options, &block)
   end
 
+  # Script text that lets a test game require minitest: the Windows engine has no gems, so it
+  # borrows this machine's (plain Ruby).
+  def minitest_on_load_path
+    return '' unless WINDOWS
+    lib = File.join(Gem::Specification.find_by_name('minitest').full_gem_path, 'lib')
+    "$LOAD_PATH.unshift(#{native_path(lib).inspect})\n"
+  end
+
   # A game whose execute.rb runs the given minitest test classes inside the engine and
   # raises (exit status 1) when any of them fails.
   def in_engine_tests(test_source, load_extra: '', files: {})
     execute = <<~RUBY
-      require 'minitest'
+      #{minitest_on_load_path}require 'minitest'
       #{test_source}
       passed = Minitest.run(['--seed', '1', '--verbose'])
       raise 'in-engine tests failed' unless passed

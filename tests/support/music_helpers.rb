@@ -38,7 +38,7 @@ module MusicHelpers
       channels = stereo
       sample-type = int16
       [wave]
-      file = #{wav}
+      file = #{Harness.native_path(wav)}
     CONF
     result = Harness.run_in(dir, env: { 'ALSOFT_DRIVERS' => 'wave', 'ALSOFT_CONF' => conf }.merge(env),
                                  timeout: timeout, &block)

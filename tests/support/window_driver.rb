@@ -30,15 +30,44 @@ module WindowDriver
   def xdotool(*args)
     out, status = Open3.capture2e({ 'DISPLAY' => display }, 'xdotool', *args.map(&:to_s))
     raise "xdotool #{args.join(' ')} failed: #{out}" unless status.success?
+    # Wine merges pointer moves that arrive together: let each step reach the program.
+    sleep 0.1 if Harness::WINDOWS
     out
   end
 
   # The top-level window of the engine process +pid+ (waits for it to appear).
   def window_of(pid, timeout: 30)
+    # Wine keeps hidden windows of its own for the process: only a shown one is the game's.
+    shown = Harness::WINDOWS ? ['--onlyvisible'] : []
     out, status = Open3.capture2({ 'DISPLAY' => display }, 'timeout', timeout.to_s,
-                                 'xdotool', 'search', '--sync', '--pid', pid.to_s)
+                                 'xdotool', 'search', '--sync', *shown, '--pid', pid.to_s)
     raise "no window of process #{pid}" unless status.success? && !out.empty?
-    out.split.first
+    window = out.split.first
+    # Wine takes keys only in a window that has the input focus, which no window manager gives
+    # here.
+    xdotool('windowfocus', '--sync', window) if Harness::WINDOWS
+    window
+  end
+
+  # Asks the engine +pid+ to close its window, as a window manager's close button does: SDL on
+  # Linux takes a TERM signal for that; under Wine the window gets the window manager's close
+  # message, which Wine hands the program as Windows' close request.
+  def close_window(pid)
+    return Process.kill('TERM', pid) unless Harness::WINDOWS
+    out, status = Open3.capture2e({ 'DISPLAY' => display }, close_tool, window_of(pid))
+    raise "close_window failed: #{out}" unless status.success?
+  end
+
+  # tests/support/close_window.c, built on first use.
+  def close_tool
+    @close_tool ||= begin
+      dir = Dir.mktmpdir('nimbrel-close-')
+      Minitest.after_run { FileUtils.rm_rf(dir) }
+      tool = File.join(dir, 'close_window')
+      out, status = Open3.capture2e('cc', '-o', tool, File.join(__dir__, 'close_window.c'), '-lX11')
+      raise "cannot build close_window: #{out}" unless status.success?
+      tool
+    end
   end
 
   def window_name(window)

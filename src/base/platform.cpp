@@ -1,0 +1,100 @@
+#include "platform.h"
+
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+std::wstring widen(const std::string &text) {
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+  wide.resize(static_cast<std::size_t>(length) - 1);
+  return wide;
+}
+
+// UTF-8 with '/' separators, as the interpreter writes Windows paths.
+std::string narrow(const std::wstring &wide) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(), length, nullptr, nullptr);
+  text.resize(static_cast<std::size_t>(length) - 1);
+  for (char &c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string nb_executable_path() {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    if (length < path.size()) break;
+    path.resize(path.size() * 2);
+  }
+  return narrow(path.data());
+}
+
+std::string nb_real_path(const std::string &path) {
+  std::wstring wide = widen(path);
+  if (wide.empty() || _waccess(wide.c_str(), 0) != 0) return std::string();
+  wchar_t *full = _wfullpath(nullptr, wide.c_str(), 0);
+  if (!full) return std::string();
+  std::string result = narrow(full);
+  free(full);
+  while (result.size() > 3 && result.back() == '/') result.pop_back();
+  return result;
+}
+
+bool nb_readable(const std::string &path) {
+  std::wstring wide = widen(path);
+  return !wide.empty() && _waccess(wide.c_str(), 4) == 0;
+}
+
+bool nb_is_directory(const std::string &path) {
+  std::wstring wide = widen(path);
+  struct _stat64 info;
+  return !wide.empty() && _wstat64(wide.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR);
+}
+
+bool nb_change_directory(const std::string &path) {
+  std::wstring wide = widen(path);
+  return !wide.empty() && _wchdir(wide.c_str()) == 0;
+}
+
+#else
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string nb_executable_path() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string nb_real_path(const std::string &path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool nb_readable(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
+
+bool nb_is_directory(const std::string &path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool nb_change_directory(const std::string &path) { return chdir(path.c_str()) == 0; }
+#endif

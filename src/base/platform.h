@@ -1,0 +1,21 @@
+// The few operating-system services the engine needs beyond standard C and C++, for Linux and
+// Windows. Paths are UTF-8 with '/' separators on both.
+#pragma once
+
+#include <string>
+
+// The path of the running executable; empty when the system does not say.
+std::string nb_executable_path();
+
+// The absolute, normalised form of `path` (symbolic links resolved on Linux); empty when the
+// path does not exist.
+std::string nb_real_path(const std::string &path);
+
+// Whether `path` names a file this process may read.
+bool nb_readable(const std::string &path);
+
+// Whether `path` names a folder.
+bool nb_is_directory(const std::string &path);
+
+// Makes `path` the working directory; false (errno set) when that fails.
+bool nb_change_directory(const std::string &path);

@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# Builds the Windows engine's libraries with MinGW-w64 from Debian's source packages, once per
+# machine, into a cache outside the clone:
+#   tools/build-windows-deps.sh [--list FILE] [NAME...]
+# Each library lands in ${NIMBREL_WINDOWS_CACHE:-/var/cache/nimbrel/windows}/NAME-VERSION-KEY,
+# KEY being a hash of its source version, its recipe below, the compiler and the libraries it
+# builds on, so that a changed recipe builds again and an unchanged one is reused. With --list,
+# FILE receives one "NAME=PREFIX" line per library (what `make windows` reads). NAMEs default to
+# every library. zlib comes built from Debian's libz-mingw-w64-dev package.
+set -euo pipefail
+
+HOST=x86_64-w64-mingw32
+CACHE=${NIMBREL_WINDOWS_CACHE:-/var/cache/nimbrel/windows}
+JOBS=${JOBS:-$(nproc)}
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Source package versions: pinned, so that the cache is found without asking the archive.
+declare -A version=(
+  [ogg]=libogg=1.3.5-3
+  [vorbis]=libvorbis=1.3.7-1
+  [png]=libpng1.6=1.6.39-2+deb12u5
+  [sdl]=libsdl1.2=1.2.15+dfsg2-8
+  [openal]=openal-soft=1:1.24.2-1
+  [ruby]=ruby3.1=3.1.2-7+deb12u1
+  [freetype]=freetype=2.12.1+dfsg-5+deb12u4
+)
+# What each library is built against, besides the system's MinGW zlib.
+declare -A needs=([vorbis]=ogg)
+order=(ogg vorbis png sdl openal ruby freetype)
+
+declare -A prefix=()
+
+log() { echo "[windows-deps] $*" >&2; }
+
+export CC=$HOST-gcc-posix CXX=$HOST-g++-posix
+# Ruby installs its bundled gems through the build machine's RubyGems, which Debian points at
+# /var/lib/gems: keep them in the prefix instead of in the machine's own gem folder.
+export DEBIAN_DISABLE_RUBYGEMS_INTEGRATION=1
+# pkg-config sees only Windows libraries, never the build machine's.
+export PKG_CONFIG_LIBDIR=/usr/$HOST/lib/pkgconfig
+
+# --- recipes: each runs in the unpacked source tree and installs into $1 -------------------
+
+recipe_ogg() {
+  ./configure --host=$HOST --prefix="$1" --disable-shared --enable-static
+  make -j"$JOBS" -C src install
+  make -j"$JOBS" -C include install
+  make install-pkgconfigDATA
+}
+
+recipe_vorbis() {
+  PKG_CONFIG_LIBDIR="${prefix[ogg]}/lib/pkgconfig" ./configure --host=$HOST --prefix="$1" --disable-shared --enable-static --disable-docs \
+    --disable-examples --disable-oggtest --with-ogg="${prefix[ogg]}"
+  make -j"$JOBS" -C lib install
+  make -j"$JOBS" -C include install
+  make install-pkgconfigDATA
+}
+
+recipe_png() {
+  ./configure --host=$HOST --prefix="$1" --disable-shared --enable-static \
+    --disable-tools
+  make -j"$JOBS" install-libLTLIBRARIES install-pkgincludeHEADERS \
+    install-nodist_pkgincludeHEADERS install-pkgconfigDATA
+  make install-header-links install-library-links || true
+}
+
+recipe_sdl() {
+  ./configure --host=$HOST --prefix="$1" --disable-static --enable-shared
+  make -j"$JOBS"
+  make install-hdrs install-lib install-bin
+}
+
+recipe_openal() {
+  cmake -S . -B build -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER=$CC \
+    -DCMAKE_CXX_COMPILER=$CXX -DCMAKE_RC_COMPILER=$HOST-windres \
+    -DCMAKE_FIND_ROOT_PATH=/usr/$HOST -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$1" -DALSOFT_UTILS=OFF -DALSOFT_EXAMPLES=OFF \
+    -DALSOFT_TESTS=OFF -DALSOFT_INSTALL_CONFIG=OFF -DALSOFT_INSTALL_HRTF_DATA=OFF \
+    -DALSOFT_INSTALL_AMBDEC_PRESETS=OFF -DALSOFT_INSTALL_EXAMPLES=OFF \
+    -DALSOFT_INSTALL_UTILS=OFF
+  cmake --build build -j"$JOBS"
+  cmake --install build
+}
+
+# Ruby: the DLL, its import library and headers, the standard library and the extensions a game
+# may use. No documentation, no JIT (its header alone takes minutes to make).
+recipe_ruby() {
+  local exts="bigdecimal,cgi/*,continuation,coverage,date,digest,digest/*,etc,fcntl,io/*"
+  exts+=",json,json/*,monitor,objspace,pathname,racc/*,rbconfig/*,ripper,stringio,strscan,zlib"
+  # Debian's patches touch configure.ac only in ways that do not matter here: keep the shipped
+  # configure rather than needing autoconf.
+  touch configure
+  ./configure --host=$HOST --target=$HOST --prefix="$1" --enable-shared \
+    --disable-install-doc --disable-install-static-library --disable-jit-support \
+    --with-baseruby="$(command -v ruby)" --with-ext="$exts" optflags=-O2 debugflags=
+  make -j"$JOBS"
+  make install-nodoc
+}
+
+# FreeType for the kit's outline fonts: linked in, without the optional libraries (the fonts
+# the kit reads need none of them).
+recipe_freetype() {
+  cmake -S . -B build -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER=$CC \
+    -DCMAKE_RC_COMPILER=$HOST-windres -DCMAKE_FIND_ROOT_PATH=/usr/$HOST \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" -DBUILD_SHARED_LIBS=OFF \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+    -DFT_DISABLE_BROTLI=ON
+  cmake --build build -j"$JOBS"
+  cmake --install build
+}
+
+# --- machinery --------------------------------------------------------------------------
+
+install_packages() {
+  local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    libz-mingw-w64-dev dpkg-dev cmake ruby make wine wine64 zip unzip xvfb xdotool libx11-dev)
+  "$here/install-deps.sh" "${packages[@]}"
+}
+
+# The source package's files in $CACHE/sources, fetched from Debian's archive when missing.
+fetch_source() {
+  local spec=$1 name=${1%%=*} ver=${1#*=}
+  local upstream=${ver#*:}
+  mkdir -p "$CACHE/sources"
+  if ! ls "$CACHE/sources/${name}_${upstream%-*}".orig.tar.* >/dev/null 2>&1; then
+    local list=/etc/apt/sources.list.d/nimbrel-deb-src.sources
+    if [[ ! -f $list ]]; then
+      # bookworm's source packages, and trixie's for OpenAL Soft (bookworm's is not served).
+      printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
+        'Suites: bookworm trixie' 'Components: main' \
+        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' >"$list"
+    fi
+    if ! apt-cache showsrc "$name" 2>/dev/null | grep -qx "Version: $ver"; then
+      apt-get -o DPkg::Lock::Timeout=900 update -qq
+    fi
+    # Only the original tarball is needed from trixie's OpenAL Soft; its Debian part is absent.
+    (cd "$CACHE/sources" && apt-get source --download-only -qq "$spec" 2>/dev/null) || true
+    ls "$CACHE/sources/${name}_${upstream%-*}".orig.tar.* >/dev/null 2>&1 ||
+      { log "could not fetch the source package $spec"; exit 1; }
+  fi
+}
+
+unpack_source() {
+  local spec=$1 dest=$2 name=${1%%=*} ver=${1#*=}
+  local upstream=${ver#*:} dsc
+  dsc="$CACHE/sources/${name}_${upstream}.dsc"
+  if [[ -f $dsc && -f "$CACHE/sources/${name}_${upstream}.debian.tar.xz" ]]; then
+    dpkg-source --no-check -x "$dsc" "$dest"
+  else
+    mkdir -p "$dest"
+    local tarball
+    for tarball in "$CACHE/sources/${name}_${upstream%-*}".orig.tar.{gz,xz,bz2}; do
+      [[ -f $tarball ]] && break
+    done
+    tar -xf "$tarball" -C "$dest" --strip-components=1
+  fi
+}
+
+key_of() {
+  local name=$1 dep
+  {
+    echo "${version[$name]}"
+    declare -f "recipe_$name"
+    $CC --version | head -1
+    for dep in ${needs[$name]:-}; do echo "${prefix[$dep]}"; done
+  } | sha256sum | cut -c1-12
+}
+
+build_one() {
+  local name=$1 key dest
+  key=$(key_of "$name")
+  dest="$CACHE/$name-$(echo "${version[$name]#*=}" | tr ':+~' '___')-$key"
+  prefix[$name]=$dest
+  [[ -f $dest/.complete ]] && return
+  mkdir -p "$CACHE"
+  exec 9>"$dest.lock"
+  flock 9
+  if [[ ! -f $dest/.complete ]]; then
+    fetch_source "${version[$name]}"
+    local work started
+    work=$(mktemp -d "$CACHE/work.XXXXXX")
+    started=$(date +%s)
+    log "building $name (${version[$name]}) into $dest"
+    rm -rf "$dest"
+    unpack_source "${version[$name]}" "$work/src"
+    local status=0
+    # Started apart and waited for: inside a condition `set -e` would not stop a failed recipe.
+    (cd "$work/src" && "recipe_$name" "$dest") >"$work/build.log" 2>&1 &
+    wait $! || status=$?
+    if [[ $status -ne 0 ]]; then
+      tail -n 40 "$work/build.log" >&2
+      log "$name failed; its tree and build.log are in $work"
+      exit 1
+    fi
+    touch "$dest/.complete"
+    rm -rf "$work"
+    log "built $name in $(($(date +%s) - started)) s"
+  fi
+  exec 9>&-
+}
+
+list_file=
+if [[ ${1:-} == --list ]]; then list_file=$2; shift 2; fi
+wanted=("$@")
+[[ ${#wanted[@]} -gt 0 ]] || wanted=("${order[@]}")
+
+install_packages
+for name in "${order[@]}"; do
+  for w in "${wanted[@]}"; do
+    if [[ $w == "$name" || " ${needs[$w]:-} " == *" $name "* ]]; then build_one "$name"; break; fi
+  done
+done
+if [[ -n $list_file ]]; then
+  mkdir -p "$(dirname "$list_file")"
+  for name in "${order[@]}"; do
+    [[ -n ${prefix[$name]:-} ]] && echo "$name=${prefix[$name]}"
+  done >"$list_file"
+fi
