@@ -54,7 +54,8 @@ target_link_libraries(nimbrel::vorbisfile INTERFACE ${WIN_vorbis}/lib/libvorbisf
 
 add_library(nimbrel::freetype INTERFACE IMPORTED)
 target_include_directories(nimbrel::freetype INTERFACE ${WIN_freetype}/include/freetype2)
-target_link_libraries(nimbrel::freetype INTERFACE ${WIN_freetype}/lib/libfreetype.a)
+target_link_libraries(nimbrel::freetype INTERFACE ${WIN_freetype}/lib/libfreetype.a
+  ${MINGW_SYSROOT}/lib/libz.a)
 
 # What the engine needs beside it, in its build folder as in a player's download: the DLLs
 # (its own libraries' and MinGW's C and C++ runtimes) and Ruby's library under lib/ruby, where

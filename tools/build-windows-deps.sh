@@ -97,13 +97,13 @@ recipe_ruby() {
   make install-nodoc
 }
 
-# FreeType for the kit's outline fonts: linked in, without the optional libraries (the fonts
-# the kit reads need none of them).
+# FreeType for the kit's outline fonts: linked in, with the system's MinGW zlib (its own copy
+# would clash with it at link time) and without the other optional libraries.
 recipe_freetype() {
   cmake -S . -B build -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER=$CC \
     -DCMAKE_RC_COMPILER=$HOST-windres -DCMAKE_FIND_ROOT_PATH=/usr/$HOST \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" -DBUILD_SHARED_LIBS=OFF \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+    -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON
   cmake --build build -j"$JOBS"
   cmake --install build

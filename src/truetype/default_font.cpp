@@ -1,8 +1,17 @@
 // The built-in face's file, compiled in so that every game, shipped or not, has it.
 #include "font_face.h"
 
-// NIMBREL_DEFAULT_FONT is the font file's path, set by the build.
-asm(".section .rodata\n"
+// NIMBREL_DEFAULT_FONT is the font file's path, set by the build. Windows' object files name
+// their read-only section .rdata and know no .previous; the compiler names its own section
+// before everything it emits after this, so leaving in .text is safe.
+#if defined(_WIN32)
+#define NIMBREL_FONT_SECTION ".section .rdata,\"dr\"\n"
+#define NIMBREL_FONT_SECTION_END ".text\n"
+#else
+#define NIMBREL_FONT_SECTION ".section .rodata\n"
+#define NIMBREL_FONT_SECTION_END ".previous\n"
+#endif
+asm(NIMBREL_FONT_SECTION
     ".globl nimbrel_default_font_start\n"
     ".globl nimbrel_default_font_end\n"
     ".balign 16\n"
@@ -10,7 +19,7 @@ asm(".section .rodata\n"
     ".incbin \"" NIMBREL_DEFAULT_FONT "\"\n"
     "nimbrel_default_font_end:\n"
     ".balign 16\n"
-    ".previous\n");
+    NIMBREL_FONT_SECTION_END);
 
 extern "C" const unsigned char nimbrel_default_font_start[], nimbrel_default_font_end[];
 
