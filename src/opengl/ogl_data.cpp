@@ -362,11 +362,22 @@ void gl_primitive_bounds() {
   if (!g_known_arrays_current) refresh_known_arrays();
 }
 
-void gl_client_cap_changed(GLenum cap) {
+namespace {
+
+// Arrays whose state the binding reads back from OpenGL: those it gives Strings to, and those of
+// later versions it refuses draws for while they are enabled.
+bool tracked_client_array(GLenum cap) {
   for (const ArrayKind &kind : kArrays)
-    if (kind.cap == cap) return refresh_known_arrays();
+    if (kind.cap == cap) return true;
   for (const ForeignArray &foreign : kForeignArrays)
-    if (foreign.cap == cap) return refresh_known_arrays();
+    if (foreign.cap == cap) return true;
+  return false;
+}
+
+}  // namespace
+
+void gl_client_cap_changed(GLenum cap) {
+  if (tracked_client_array(cap)) refresh_known_arrays();
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -652,8 +663,13 @@ VALUE gl_IsTexture(VALUE, VALUE texture) { return INT2FIX(glIsTexture(num2gluint
 // -------------------------------------------------------------------------------------------------
 // Client-side arrays
 
+// Only arrays whose state the binding reads back: OpenGL takes others (Mesa the point-size
+// array of OpenGL ES, which it cannot even report) and would then read them from address zero.
 VALUE gl_EnableClientState(VALUE, VALUE cap) {
-  glEnableClientState(num2glenum(cap));
+  const GLenum array = num2glenum(cap);
+  if (!tracked_client_array(array))
+    rb_raise(rb_eArgError, "client array 0x%04X is not supported", array);
+  glEnableClientState(array);
   refresh_known_arrays();
   return Qnil;
 }
