@@ -1,5 +1,6 @@
 // Start-up: SDL, OpenAL and the game code loader (archive or development files).
 #include <SDL/SDL.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -183,6 +184,17 @@ VALUE load_init_dot_rb(VALUE) {
   return Qnil;
 }
 
+// The start-up device and context, when the script left them open (it ended without NB.exit,
+// or with an exception), are released as the process ends: OpenAL reports a device left open
+// as an error. This runs after the interpreter has finished (at_exit blocks and the music's
+// release included); the music refill may still run, and gives up once its context is gone.
+// Not in a forked child, which has none of OpenAL's threads to stop.
+static pid_t g_startup_process = 0;
+
+static void release_startup_at_exit() {
+  if (getpid() == g_startup_process) alc_handles::release_startup();
+}
+
 void NB_init() {
   // The interpreter claimed SIGINT and SIGTERM; hand them back so that SDL turns them into
   // a quit event (a window-close request the game sees) instead of an interpreter signal.
@@ -196,6 +208,8 @@ void NB_init() {
   AL_context = alcCreateContext(AL_device, nullptr);
   alcMakeContextCurrent(AL_context);
   alc_handles::adopt_startup(AL_device, AL_context);
+  g_startup_process = getpid();
+  std::atexit(release_startup_at_exit);
 
   int state = 0;
   rb_protect(load_init_dot_rb, Qnil, &state);
