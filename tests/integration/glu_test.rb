@@ -77,6 +77,9 @@ class GLUTest < Minitest::Test
           end
         end
 
+        SANITIZED = File.read('/proc/self/maps').include?('libasan')
+        CALLCC_UNDER_SANITIZER = 'AddressSanitizer takes the interpreter copying the stack (callcc) for reads of its redzones'
+
         def triangle(t)
           GLU.TessBeginPolygon(t, nil); GLU.TessBeginContour(t)
           [[0, 0], [10, 0], [0, 10]].each { |point| GLU.TessVertex(t, point, point) }
@@ -87,6 +90,7 @@ class GLUTest < Minitest::Test
         # ended (here on a deleted tessellator): it runs the procedure's rest, and the GLU call it
         # returns into raises instead of going on.
         def test_continuation_resumed_after_the_polygon
+          skip CALLCC_UNDER_SANITIZER if SANITIZED
           require 'continuation'
           kept = nil
           calls = 0
@@ -104,6 +108,7 @@ class GLUTest < Minitest::Test
         # Nor may a continuation taken outside jump out of a procedure past GLU's frames: it is
         # refused where it is called, and the tessellator can be used again.
         def test_continuation_leaving_a_procedure
+          skip CALLCC_UNDER_SANITIZER if SANITIZED
           require 'continuation'
           t = GLU.NewTess
           outside = callcc { |k| k }
