@@ -396,6 +396,8 @@ VALUE gl_RenderMode(VALUE, VALUE mode) {
   GLint now = -1;
   glGetIntegerv(GL_RENDER_MODE, &now);
   if (now >= 0) g_render_mode = now;
+  // Back in render mode the window's buffers can be validated, if they changed meanwhile.
+  if (now == GL_RENDER) gl_window_buffers_ready();
   // OpenGL wrote new bytes behind the interpreter's back: drop any character-range knowledge it
   // cached for the buffers.
   for (VALUE buffer : {g_current_feed_buffer, g_current_sel_buffer})
