@@ -610,7 +610,7 @@ module Hostile
       @resumed_from = back
       begin
         kept.call(:resumed)
-      rescue Exception # rubocop:disable Lint/RescueException -- refused where it was called
+      rescue Exception # refused where it was called: nothing to come back to
         @resumed_from = nil
         raise
       end
