@@ -1,9 +1,12 @@
 // Start-up: SDL, OpenAL and the game code loader (archive or development files).
 #include <SDL/SDL.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "alc_handles.h"
 #include "archive.h"
@@ -95,8 +98,12 @@ static const char LIB_DIR_SETUP[] =
 static VALUE new_payload_string(VALUE length) { return rb_str_new(nullptr, NUM2LONG(length)); }
 
 // The unscrambled payload, read straight into a new String. The carrier is closed on every
-// path, also when the String can't be made.
+// path, also when the String can't be made or the carrier is refused.
 static VALUE read_carrier(std::FILE *carrier) {
+  if (!nb_archive::is_regular_file(carrier)) {
+    std::fclose(carrier);
+    rb_raise(rb_eRuntimeError, "%s is not a regular file", nb_archive::CARRIER_NAME);
+  }
   std::size_t length = nb_archive::payload_length(carrier);
   int state = 0;
   VALUE payload = rb_protect(new_payload_string, SIZET2NUM(length), &state);
@@ -106,9 +113,30 @@ static VALUE read_carrier(std::FILE *carrier) {
   }
   std::size_t count =
       nb_archive::read_payload(carrier, reinterpret_cast<unsigned char *>(RSTRING_PTR(payload)), length);
+  const int read_error = std::ferror(carrier) ? errno : 0;
   std::fclose(carrier);
+  if (read_error)
+    rb_raise(rb_eRuntimeError, "%s could not be read (%s)", nb_archive::CARRIER_NAME, std::strerror(read_error));
   rb_str_set_len(payload, static_cast<long>(count));
   return payload;
+}
+
+// The table restored from the carrier must hold the game: ruby/load.rb, without which the game
+// would quietly run from whatever files lie beside the carrier, and a source String for every
+// script. (A table that is not a Hash is reported by the first require.)
+static int refuse_non_string_source(VALUE key, VALUE source, VALUE) {
+  if (!RB_TYPE_P(source, T_STRING))
+    rb_raise(rb_eRuntimeError, "%s: the archive entry %" PRIsVALUE " is not a String (%s)",
+             nb_archive::CARRIER_NAME, rb_inspect(key), rb_obj_classname(source));
+  return ST_CONTINUE;
+}
+
+static void check_script_table() {
+  VALUE table = rb_gv_get("$code_hash");
+  if (!RB_TYPE_P(table, T_HASH)) return;
+  rb_hash_foreach(table, refuse_non_string_source, Qnil);
+  if (rb_hash_lookup2(table, rb_str_new_cstr("ruby/load.rb"), Qundef) == Qundef)
+    rb_raise(rb_eRuntimeError, "%s: the archive holds no ruby/load.rb", nb_archive::CARRIER_NAME);
 }
 
 // Ruby 1.8 searched the working directory (the last entry of its load path), and games rely
@@ -145,6 +173,7 @@ VALUE load_init_dot_rb(VALUE) {
     VALUE serialized = read_carrier(carrier);
     rb_gv_set("serialized_hash", serialized);
     rb_eval_string(ARCHIVE_BOOTSTRAP);
+    check_script_table();
     rb_eval_string(ARCHIVE_PATHS);
   } else {
     rb_eval_string(DEVELOPMENT_BOOTSTRAP);
@@ -153,6 +182,17 @@ VALUE load_init_dot_rb(VALUE) {
   drop_from_load_path_if_lib_dir(working_directory);
   RB_GC_GUARD(working_directory);
   return Qnil;
+}
+
+// The start-up device and context, when the script left them open (it ended without NB.exit,
+// or with an exception), are released as the process ends: OpenAL reports a device left open
+// as an error. This runs after the interpreter has finished (at_exit blocks and the music's
+// release included); the music refill may still run, and gives up once its context is gone.
+// Not in a forked child, which has none of OpenAL's threads to stop.
+static pid_t g_startup_process = 0;
+
+static void release_startup_at_exit() {
+  if (getpid() == g_startup_process) alc_handles::release_startup();
 }
 
 void NB_init() {
@@ -168,6 +208,8 @@ void NB_init() {
   AL_context = alcCreateContext(AL_device, nullptr);
   alcMakeContextCurrent(AL_context);
   alc_handles::adopt_startup(AL_device, AL_context);
+  g_startup_process = getpid();
+  std::atexit(release_startup_at_exit);
 
   int state = 0;
   rb_protect(load_init_dot_rb, Qnil, &state);

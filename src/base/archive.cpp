@@ -1,5 +1,7 @@
 #include "archive.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,11 @@ void scramble(unsigned char *data, std::size_t length, const unsigned char key[K
     unsigned char *block = data + start;
     for (std::size_t i = 0; i < count; ++i) block[i] ^= key[i];
   }
+}
+
+bool is_regular_file(std::FILE *carrier) {
+  struct stat info;
+  return fstat(fileno(carrier), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::size_t payload_length(std::FILE *carrier) {

@@ -18,6 +18,10 @@ constexpr std::size_t KEY_SIZE = 1024;
 // Scrambling and unscrambling are the same operation.
 void scramble(unsigned char *data, std::size_t length, const unsigned char key[KEY_SIZE]);
 
+// Whether an open carrier is a regular file. Anything else (a directory, which opens for
+// reading on some systems) has no length to go by.
+bool is_regular_file(std::FILE *carrier);
+
 // Length of the payload behind the key block of an open carrier: 0 when the carrier ends
 // before or inside the key block.
 std::size_t payload_length(std::FILE *carrier);

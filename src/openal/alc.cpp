@@ -1,7 +1,8 @@
 // The ALC module: OpenAL devices and contexts for the scripts, held in ALC::ALCdevice and
 // ALC::ALCcontext objects. Dropping an object neither closes nor destroys anything; a device
-// or context that was closed or destroyed (through ALC or NB.exit), or a failed open or
-// create, is never handed to OpenAL: using it raises RuntimeError (see alc_handles.h).
+// or context that was closed or destroyed (through ALC or NB.exit) is never handed to OpenAL:
+// using it raises RuntimeError (see alc_handles.h). A null handle (a failed open or create, no
+// current context) is handed over: OpenAL answers it, and it names devices without opening one.
 #include "rboal.h"
 
 #include "al_rules.h"
@@ -48,11 +49,9 @@ static AlcContextRef context_arg(VALUE arg) {
 }
 
 static void check_device(AlcCheck state) {
-  if (state == AlcCheck::null_handle) rb_raise(rb_eRuntimeError, "ALC::ALCdevice holds no device");
   if (state == AlcCheck::released) rb_raise(rb_eRuntimeError, "ALC::ALCdevice was closed");
 }
 static void check_context(AlcCheck state) {
-  if (state == AlcCheck::null_handle) rb_raise(rb_eRuntimeError, "ALC::ALCcontext holds no context");
   if (state == AlcCheck::released) rb_raise(rb_eRuntimeError, "ALC::ALCcontext was destroyed");
 }
 
@@ -97,12 +96,11 @@ static constexpr auto alc_ProcessContext = &context_command<alc_handles::process
 static constexpr auto alc_SuspendContext = &context_command<alc_handles::suspend_context>;
 static constexpr auto alc_DestroyContext = &context_command<alc_handles::destroy_context>;
 
-// A failed OpenDevice's object may be asked: OpenAL keeps the error of calls made without a
-// device under the null device.
+// OpenAL keeps the error of calls made without a device under the null device.
 static VALUE alc_GetError(VALUE, VALUE dev) {
   AlcDeviceRef device = device_arg(dev);
   AlcCheck state = alc_handles::check(device);
-  if (state == AlcCheck::released) check_device(state);
+  check_device(state);
   return INT2NUM(alcGetError(state == AlcCheck::ok ? device.device : nullptr));
 }
 

@@ -69,12 +69,14 @@ void forget_device_locked(Registry &r, ALCdevice *device) {
   }
 }
 
+// A null handle goes to OpenAL, which answers it safely (with an error, or for the strings and
+// versions that need no device); a released one never does.
 template <typename Call>
-AlcCheck on_live_context(const AlcContextRef &context, Call call) {
+AlcCheck on_usable_context(const AlcContextRef &context, Call call) {
   Registry &r = registry();
   std::lock_guard<std::mutex> hold(r.lock);
   AlcCheck state = check_locked(r, context);
-  if (state == AlcCheck::ok) call(r);
+  if (state != AlcCheck::released) call(r);
   return state;
 }
 
@@ -106,36 +108,34 @@ AlcCheck create_context(const AlcDeviceRef &device, const ALCint *attributes, Al
   Registry &r = registry();
   std::lock_guard<std::mutex> hold(r.lock);
   AlcCheck state = check_locked(r, device);
-  if (state != AlcCheck::ok) return state;
+  if (state == AlcCheck::released) return state;
   ALCcontext *context = alcCreateContext(device.device, attributes);
   *made = {nullptr, 0};
-  if (!context) return AlcCheck::ok;
+  if (!context) return state;
   forget_context_locked(r, context);
   *made = {context, context_serial_locked(r, context)};
-  return AlcCheck::ok;
+  return state;
 }
 
 AlcCheck make_current(const AlcContextRef *context, ALCboolean *result) {
   Registry &r = registry();
   std::lock_guard<std::mutex> hold(r.lock);
-  if (context) {
-    AlcCheck state = check_locked(r, *context);
-    if (state != AlcCheck::ok) return state;
-  }
+  AlcCheck state = context ? check_locked(r, *context) : AlcCheck::null_handle;
+  if (state == AlcCheck::released) return state;
   *result = alcMakeContextCurrent(context ? context->context : nullptr);
-  return AlcCheck::ok;
+  return state;
 }
 
 AlcCheck suspend_context(const AlcContextRef &context) {
-  return on_live_context(context, [&](Registry &) { alcSuspendContext(context.context); });
+  return on_usable_context(context, [&](Registry &) { alcSuspendContext(context.context); });
 }
 
 AlcCheck process_context(const AlcContextRef &context) {
-  return on_live_context(context, [&](Registry &) { alcProcessContext(context.context); });
+  return on_usable_context(context, [&](Registry &) { alcProcessContext(context.context); });
 }
 
 AlcCheck destroy_context(const AlcContextRef &context) {
-  return on_live_context(context, [&](Registry &r) {
+  return on_usable_context(context, [&](Registry &r) {
     alcDestroyContext(context.context);
     // OpenAL refuses to destroy nothing it holds; whatever it did, the handle is not used again.
     forget_context_locked(r, context.context);
@@ -146,10 +146,10 @@ AlcCheck close_device(const AlcDeviceRef &device) {
   Registry &r = registry();
   std::lock_guard<std::mutex> hold(r.lock);
   AlcCheck state = check_locked(r, device);
-  if (state != AlcCheck::ok) return state;
+  if (state == AlcCheck::released) return state;
   alcCloseDevice(device.device);
-  forget_device_locked(r, device.device);
-  return AlcCheck::ok;
+  if (device.device) forget_device_locked(r, device.device);
+  return state;
 }
 
 AlcContextRef current_context() {
@@ -161,7 +161,7 @@ AlcContextRef current_context() {
 
 AlcCheck device_of(const AlcContextRef &context, AlcDeviceRef *device) {
   *device = {nullptr, 0};
-  return on_live_context(context, [&](Registry &r) {
+  return on_usable_context(context, [&](Registry &r) {
     ALCdevice *handle = alcGetContextsDevice(context.context);
     *device = {handle, device_serial_locked(r, handle)};
   });

@@ -39,7 +39,8 @@ AlcCheck check(const AlcDeviceRef &device);
 AlcCheck check(const AlcContextRef &context);
 
 // Each of these validates its handles, calls OpenAL once and records the outcome, all under
-// the lock. Nothing is passed to OpenAL unless every handle is ok.
+// the lock. A released handle is never passed to OpenAL (the result is `released`); a null one
+// is, as OpenAL answers it safely.
 AlcDeviceRef open_device(const char *name);
 AlcCheck create_context(const AlcDeviceRef &device, const ALCint *attributes, AlcContextRef *made);
 // A null `context` makes no context current.

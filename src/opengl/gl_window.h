@@ -8,6 +8,7 @@
 void gl_window_buffers_changed();
 
 // Validates the buffers if they changed. False while they cannot be validated: while a list
-// compiles (the clear would be recorded) or between Begin and End (it would be refused). A
-// read-back then reads nothing.
+// compiles (the clear would be recorded), between Begin and End (it would be refused), or in
+// selection or feedback mode (a clear does nothing there, validation included). A read-back
+// then reads nothing.
 bool gl_window_buffers_ready();

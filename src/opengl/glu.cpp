@@ -3,8 +3,11 @@
 #include "rbogl.h"
 #include "gl_bounds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
+#include <vector>
 
 static VALUE mGLU, cNurbs, cTess, cQuad;
 static ID callId;
@@ -113,7 +116,9 @@ static const rb_data_type_t tess_type = {
     nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
 
 // The record of a wrapper object of the expected class (TypeError for anything else), whose
-// GLU object must still exist.
+// GLU object must still exist. Functions with further arguments check their object first and
+// fetch it again after converting the rest: a conversion runs script code, which may have
+// deleted it.
 template <typename Record, auto Handle>
 static Record *live_record(VALUE obj, const rb_data_type_t *type, const char *deleted) {
   auto *record = static_cast<Record *>(rb_check_typeddata(obj, type));
@@ -147,7 +152,8 @@ template <> GLUtesselator *handle_of<GLUtesselator>(VALUE obj) { return tess_of(
 
 // ---------------------------------------------------------------------------------------
 // Commands generated from the GLU prototype: a GLU object first (checked), then every
-// parameter converted by its OpenGL type, left to right.
+// parameter converted by its OpenGL type, left to right. A conversion runs script code, which
+// may delete the object: its handle is fetched (and checked again) only once all have run.
 
 template <typename> using value_for = VALUE;
 
@@ -161,8 +167,9 @@ template <auto Fn, typename... P> struct GLUCommand<Fn, void (*)(P...)> {
 };
 template <auto Fn, typename H, typename... P> struct GLUCommand<Fn, void (*)(H *, P...)> {
   static VALUE call(VALUE, VALUE object, value_for<P>... args) {
-    std::tuple<H *, P...> converted{handle_of<H>(object), gl_arg<P>(args)...};
-    std::apply(Fn, converted);
+    handle_of<H>(object);
+    std::tuple<P...> converted{gl_arg<P>(args)...};
+    std::apply([object](P... values) { Fn(handle_of<H>(object), values...); }, converted);
     return Qnil;
   }
 };
@@ -254,10 +261,10 @@ static VALUE glu_BeginCurve(VALUE, VALUE obj) {
 }
 
 static VALUE glu_GetNurbsProperty(VALUE, VALUE obj, VALUE property) {
-  GLUnurbs *n = nurbs_of(obj)->nobj;
+  nurbs_of(obj);
   GLenum p = num2glenum(property);
   GLfloat value = 0;
-  gluGetNurbsProperty(n, p, &value);
+  gluGetNurbsProperty(nurbs_of(obj)->nobj, p, &value);
   return rb_float_new(value);
 }
 
@@ -277,6 +284,9 @@ struct ProcCall {
   VALUE proc;
   int argc;
   const VALUE *argv;
+  VALUE result;
+  int state;      // what the procedure raised or threw, as rb_protect reports it
+  bool returned;  // the call came back to the binding
 };
 
 // A throw leaves an internal record, not an object, where an exception would be.
@@ -288,6 +298,32 @@ static VALUE call_proc(VALUE arg) {
   auto *c = reinterpret_cast<ProcCall *>(arg);
   return rb_funcallv(c->proc, callId, c->argc, c->argv);
 }
+
+static VALUE protected_call(VALUE arg) {
+  auto *c = reinterpret_cast<ProcCall *>(arg);
+  c->result = rb_protect(call_proc, arg, &c->state);
+  c->returned = true;
+  return Qnil;
+}
+
+// A procedure runs in an ensure scope of its own. Leaving it without returning is a
+// continuation called from inside the procedure that jumps out past GLU's frames, abandoning
+// the GLU call half done. Refused at the continuation's call, before anything is unwound; the
+// raise comes back through protected_call.
+static VALUE leave_procedure(VALUE arg) {
+  auto *c = reinterpret_cast<ProcCall *>(arg);
+  if (c->returned) return Qnil;
+  c->returned = true;
+  rb_raise(rb_eRuntimeError, "a continuation cannot leave a tessellator procedure while GLU runs it");
+}
+
+// The procedure calls in progress, by serial number. A continuation taken in a procedure and
+// called after that call returned brings back a copy of the stack with GLU's frames in it,
+// frames GLU has long left (its tessellator may even be deleted): such a call is not among
+// these, and is refused before it returns into GLU. (The interpreter's own check for
+// continuations re-entering a C ensure scope never fires in this version.)
+static std::vector<uint64_t> g_procedures_running;
+static uint64_t g_procedure_serial = 0;
 
 // The record of the polygon a callback belongs to, when its procedures are to be called: only
 // while a polygon opened through the binding is in progress and nothing has raised in it.
@@ -309,11 +345,18 @@ static VALUE deliver(void *polygon, int plain_slot, int data_slot, int argc, VAL
   else
     proc = RARRAY_AREF(t->t_ref, plain_slot);
   if (NIL_P(proc)) return Qundef;
-  ProcCall call{proc, argc, args};
-  int state = 0;
-  VALUE result = rb_protect(call_proc, reinterpret_cast<VALUE>(&call), &state);
-  if (!state) return result;
-  t->failed_state = state;
+  const uint64_t serial = ++g_procedure_serial;
+  g_procedures_running.push_back(serial);
+  ProcCall call{proc, argc, args, Qnil, 0, false};
+  rb_ensure(protected_call, reinterpret_cast<VALUE>(&call), leave_procedure,
+            reinterpret_cast<VALUE>(&call));
+  auto running = std::find(g_procedures_running.begin(), g_procedures_running.end(), serial);
+  if (running == g_procedures_running.end())
+    rb_raise(rb_eRuntimeError,
+             "a continuation cannot resume a tessellator procedure once GLU has returned from it");
+  g_procedures_running.erase(running);
+  if (!call.state) return call.result;
+  t->failed_state = call.state;
   t->failure = rb_errinfo();
   // An exception is raised again as the same object; a throw (or another non-local exit) is
   // resumed from the interpreter's own record, which must stay in place for that.
@@ -385,8 +428,9 @@ static const CallbackKind kCallbackKinds[6] = {
 };
 
 static VALUE glu_TessCallback(VALUE, VALUE obj, VALUE which, VALUE proc) {
-  tessdata *t = tess_of(obj);
+  tess_of(obj);
   GLenum type = num2glenum(which);
+  tessdata *t = tess_of(obj);
   if (!NIL_P(proc) && !rb_obj_is_kind_of(proc, rb_cProc))
     rb_raise(rb_eTypeError, "GLU.TessCallback needs Proc Object:%s", rb_obj_classname(proc));
   if (type < GLU_TESS_BEGIN || type > GLU_TESS_COMBINE_DATA) return Qnil;
@@ -440,17 +484,17 @@ static VALUE run_tess(tessdata *t, Call call, Settle settle = Settle()) {
 
 // GLU reports a bad property or value through the error procedure, from inside these calls.
 static VALUE glu_TessProperty(VALUE, VALUE obj, VALUE which_value, VALUE data_value) {
-  tessdata *t = tess_of(obj);
+  tess_of(obj);
   GLenum which = gl_arg<GLenum>(which_value);
   GLdouble data = gl_arg<GLdouble>(data_value);
-  return run_tess(t, [&](GLUtesselator *tobj) { gluTessProperty(tobj, which, data); });
+  return run_tess(tess_of(obj), [&](GLUtesselator *tobj) { gluTessProperty(tobj, which, data); });
 }
 
 static VALUE glu_GetTessProperty(VALUE, VALUE obj, VALUE property) {
-  tessdata *t = tess_of(obj);
+  tess_of(obj);
   GLenum p = num2glenum(property);
   GLdouble value = 0;
-  run_tess(t, [&](GLUtesselator *tobj) { gluGetTessProperty(tobj, p, &value); });
+  run_tess(tess_of(obj), [&](GLUtesselator *tobj) { gluGetTessProperty(tobj, p, &value); });
   return rb_float_new(value);
 }
 
@@ -521,17 +565,18 @@ static VALUE glu_TessEndContour(VALUE, VALUE obj) {
 }
 
 static VALUE glu_NextContour(VALUE, VALUE obj, VALUE type) {
-  tessdata *t = idle_tess_of(obj);
+  idle_tess_of(obj);
   GLenum contour = num2glenum(type);
-  return run_tess(t, [contour](GLUtesselator *tobj) { gluNextContour(tobj, contour); });
+  return run_tess(idle_tess_of(obj), [contour](GLUtesselator *tobj) { gluNextContour(tobj, contour); });
 }
 
 // Outside an open polygon GLU opens one of its own (and reports that to an error callback
 // the scripts do not get); the data object is still retained for as long as GLU may hold it.
 static VALUE glu_TessVertex(VALUE, VALUE obj, VALUE coords, VALUE data) {
-  tessdata *t = idle_tess_of(obj);
+  idle_tess_of(obj);
   GLdouble location[3] = {0.0, 0.0, 0.0};  // missing coordinates are 0
   ary2cdbl(coords, location, 3);
+  tessdata *t = idle_tess_of(obj);
   // GLU clamps coordinates that are too large but lets NaN into its sweep, which then fails
   // on invalid memory.
   for (GLdouble c : location)

@@ -113,6 +113,8 @@ void gl_note_mixed_primitives() { g_list_calls.note_mixed_primitives(); }
 
 void gl_note_primitive_kind(GLenum mode) { g_list_calls.note_primitive(mode); }
 
+bool gl_list_compiling() { return g_list_compile.compiling; }
+
 bool gl_list_primitive_executing() {
   return g_list_compile.compiling && g_list_compile.executes && g_list_compile.primitive_open;
 }

@@ -362,11 +362,22 @@ void gl_primitive_bounds() {
   if (!g_known_arrays_current) refresh_known_arrays();
 }
 
-void gl_client_cap_changed(GLenum cap) {
+namespace {
+
+// Arrays whose state the binding reads back from OpenGL: those it gives Strings to, and those of
+// later versions it refuses draws for while they are enabled.
+bool tracked_client_array(GLenum cap) {
   for (const ArrayKind &kind : kArrays)
-    if (kind.cap == cap) return refresh_known_arrays();
+    if (kind.cap == cap) return true;
   for (const ForeignArray &foreign : kForeignArrays)
-    if (foreign.cap == cap) return refresh_known_arrays();
+    if (foreign.cap == cap) return true;
+  return false;
+}
+
+}  // namespace
+
+void gl_client_cap_changed(GLenum cap) {
+  if (tracked_client_array(cap)) refresh_known_arrays();
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -385,6 +396,8 @@ VALUE gl_RenderMode(VALUE, VALUE mode) {
   GLint now = -1;
   glGetIntegerv(GL_RENDER_MODE, &now);
   if (now >= 0) g_render_mode = now;
+  // Back in render mode the window's buffers can be validated, if they changed meanwhile.
+  if (now == GL_RENDER) gl_window_buffers_ready();
   // OpenGL wrote new bytes behind the interpreter's back: drop any character-range knowledge it
   // cached for the buffers.
   for (VALUE buffer : {g_current_feed_buffer, g_current_sel_buffer})
@@ -556,6 +569,47 @@ VALUE gl_TexSubImage2D(VALUE, VALUE target, VALUE level, VALUE xoffset, VALUE yo
   return Qnil;
 }
 
+namespace {
+
+// Whether a pixel transfer that changes colours is in force: a scale or bias of a colour
+// component, an index shift or offset, or the colour maps. False when OpenGL cannot be asked
+// (between Begin and End, where it refuses the copies itself).
+bool colour_transfer_active() {
+  static const GLenum kIdentityOne[] = {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE};
+  static const GLenum kIdentityZero[] = {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS,
+                                         GL_INDEX_SHIFT, GL_INDEX_OFFSET, GL_MAP_COLOR};
+  for (GLenum pname : kIdentityOne) {
+    GLfloat value = 1.0f;
+    glGetFloatv(pname, &value);
+    if (value != 1.0f) return true;
+  }
+  for (GLenum pname : kIdentityZero) {
+    GLfloat value = 0.0f;
+    glGetFloatv(pname, &value);
+    if (value != 0.0f) return true;
+  }
+  return false;
+}
+
+// Mesa copies from the window into a two-dimensional texture through a path that reads a row
+// outside its own buffer (and puts those bytes in the texture) whenever such a transfer is in
+// force. A copy compiled into a display list would meet whatever transfer is in force when the
+// list runs, so those copies are not compiled. (One-dimensional copies read correctly.)
+void refuse_copy_with_transfer(const char *function) {
+  if (gl_list_compiling())
+    rb_raise(rb_eArgError,
+             "%s: texture copies are not compiled into display lists (this OpenGL reads outside "
+             "its buffer when a pixel transfer is in force as the list runs)",
+             function);
+  if (colour_transfer_active())
+    rb_raise(rb_eArgError,
+             "%s: not while a pixel transfer is in force (a colour scale or bias, an index shift "
+             "or offset, or MAP_COLOR): this OpenGL then reads outside its buffer",
+             function);
+}
+
+}  // namespace
+
 // The copies convert every argument with the integer conversion; braced lists keep the
 // conversions (and so the first error) in argument order.
 VALUE gl_CopyTexImage1D(VALUE, VALUE target, VALUE level, VALUE internalformat, VALUE x, VALUE y,
@@ -572,6 +626,7 @@ VALUE gl_CopyTexImage2D(VALUE, VALUE target, VALUE level, VALUE internalformat, 
   const GLint a[] = {num2glint(target), num2glint(level), num2glint(internalformat),
                      num2glint(x),      num2glint(y),     num2glint(width),
                      num2glint(height), num2glint(border)};
+  refuse_copy_with_transfer("GL.CopyTexImage2D");
   glCopyTexImage2D(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
   return Qnil;
 }
@@ -588,6 +643,7 @@ VALUE gl_CopyTexSubImage2D(VALUE, VALUE target, VALUE level, VALUE xoffset, VALU
                            VALUE y, VALUE width, VALUE height) {
   const GLint a[] = {num2glint(target), num2glint(level), num2glint(xoffset), num2glint(yoffset),
                      num2glint(x),      num2glint(y),     num2glint(width),   num2glint(height)};
+  refuse_copy_with_transfer("GL.CopyTexSubImage2D");
   glCopyTexSubImage2D(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
   return Qnil;
 }
@@ -652,8 +708,13 @@ VALUE gl_IsTexture(VALUE, VALUE texture) { return INT2FIX(glIsTexture(num2gluint
 // -------------------------------------------------------------------------------------------------
 // Client-side arrays
 
+// Only arrays whose state the binding reads back: OpenGL takes others (Mesa the point-size
+// array of OpenGL ES, which it cannot even report) and would then read them from address zero.
 VALUE gl_EnableClientState(VALUE, VALUE cap) {
-  glEnableClientState(num2glenum(cap));
+  const GLenum array = num2glenum(cap);
+  if (!tracked_client_array(array))
+    rb_raise(rb_eArgError, "client array 0x%04X is not supported", array);
+  glEnableClientState(array);
   refresh_known_arrays();
   return Qnil;
 }

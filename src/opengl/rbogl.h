@@ -95,6 +95,8 @@ void InitializeGLU();  // glu.cpp
 // True while a COMPILE_AND_EXECUTE list has a primitive open: OpenGL is then really between
 // Begin and End, although some of its queries still answer (ogl.cpp).
 bool gl_list_primitive_executing();
+// True while the binding knows a display list is being compiled (ogl.cpp).
+bool gl_list_compiling();
 // GLU is about to draw primitives of its own, of several kinds (ogl.cpp, see gl_lists.h).
 void gl_note_mixed_primitives();
 // A primitive of this kind is drawn (Begin, DrawArrays, DrawElements, a rectangle): a list being

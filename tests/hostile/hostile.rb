@@ -8,6 +8,8 @@
 #
 # Each call is written to the trace file as Ruby text before it is made; a trace replays after
 # `require` of this file (Hostile.setup first).
+require 'continuation'
+
 module Hostile
   extend self
 
@@ -44,6 +46,13 @@ module Hostile
   WIDE = Array.new(200_000, 0.5).freeze
   HUGE_STRING = ("\xAB".b * (4 << 20)).freeze
   EXIT_HASH = Hash.new { NB.exit; nil }
+  # Conversions that delete the GLU objects and close the devices and contexts the run made,
+  # among them the object of the call being converted for.
+  DELETES = Converting.new('Hostile::DELETES') do |v|
+    %i[nurbs tess quadric].each { |kind| Hostile.pool(kind).each { |o| Hostile.delete_glu_object(o) } }
+    v
+  end
+  CLOSES = Converting.new('Hostile::CLOSES') { |v| Hostile.close_own_handles; v }
 
   # Values of any kind, with tags that rows can avoid (see Row): big (valid but huge numbers and
   # sizes), exits (conversions that end SDL), text (converts to a String).
@@ -59,7 +68,8 @@ module Hostile
     [RECURSIVE, 'Hostile::RECURSIVE'], [DEEP, 'Hostile::DEEP'], [WIDE, 'Hostile::WIDE', :big],
     [1..3, '1..3'], [RAISES, 'Hostile::RAISES'], [EXITS, 'Hostile::EXITS', :exits, :text],
     [COMPACTS, 'Hostile::COMPACTS', :text], [HUGE_INT, 'Hostile::HUGE_INT'],
-    [EXIT_HASH, 'Hostile::EXIT_HASH', :exits],
+    [EXIT_HASH, 'Hostile::EXIT_HASH', :exits], [DELETES, 'Hostile::DELETES', :text],
+    [CLOSES, 'Hostile::CLOSES', :text],
   ].map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
 
   def values(list) = list.map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
@@ -104,7 +114,22 @@ module Hostile
       GLU.TessEndPolygon(t)
     end,
     draws: proc { |*args| GL.Vertex3f(1, 2, 3); GL.Color3f(1, 0, 0); args.last },
+    # Continuations: taken inside a callback (resumed later by resume_continuation), and called
+    # from inside one. Not under AddressSanitizer, which takes the interpreter's copy of the
+    # stack for reads of its redzones.
+    captures: proc do |*args|
+      next args.last if SANITIZED
+      taken = callcc { |k| k }
+      if taken.is_a?(Continuation)
+        CONTINUATIONS.shift if CONTINUATIONS.size >= 4
+        CONTINUATIONS << taken
+      end
+      args.last
+    end,
+    resumes: proc { CONTINUATIONS.last&.call(:resumed) },
   }.freeze
+  CONTINUATIONS = []
+  SANITIZED = File.read('/proc/self/maps').include?('libasan')
   PROCEDURES = values(PROCEDURE_BY_NAME.map do |name, procedure|
     [procedure, "Hostile::PROCEDURE_BY_NAME[#{name.inspect}]", *(name == :exits ? [:exits] : [])]
   end)
@@ -115,8 +140,10 @@ module Hostile
   GL_ENUMS = (GL.constants.map { |name| GL.const_get(name) } +
               [0x8457, 0x845E, 0x8758, 0x806B, 0x806C, 0x806D, 0x806E, 0x80E1, 0x806F, 0x8005,
                0x9599, 0x959A, 0x9127, 0x912B]).uniq.freeze
+  # With names Mesa takes for arrays the binding does not track (the point-size array of OpenGL
+  # ES, primitive restart).
   ARRAY_CAPS = (gl_values(*%i[VERTEX_ARRAY NORMAL_ARRAY COLOR_ARRAY INDEX_ARRAY TEXTURE_COORD_ARRAY
-                   EDGE_FLAG_ARRAY]) + [0x8457, 0x845E]).freeze
+                   EDGE_FLAG_ARRAY]) + [0x8457, 0x845E, 0x8B9C, 0x8558]).freeze
   PIXEL_STORE = (gl_values(*%i[PACK_ALIGNMENT PACK_ROW_LENGTH PACK_SKIP_ROWS PACK_SKIP_PIXELS PACK_SWAP_BYTES
                     PACK_LSB_FIRST UNPACK_ALIGNMENT UNPACK_ROW_LENGTH UNPACK_SKIP_ROWS
                     UNPACK_SKIP_PIXELS UNPACK_SWAP_BYTES UNPACK_LSB_FIRST]) +
@@ -459,6 +486,7 @@ module Hostile
       end,
       row(GLU, :Build2DMipmaps, %i[texture_target components size size format type pixels], weight: 2),
       *rows(GLU, %i[ErrorString GetString], [:glu_enum]),
+      row(Hostile, :resume_continuation, [], weight: 0.5),
     ]
   end
 
@@ -611,6 +639,51 @@ module Hostile
     end)
   end
 
+  def delete_glu_object(object)
+    case object
+    when Nurbs then GLU.DeleteNurbsRenderer(object)
+    when Tess then GLU.DeleteTess(object)
+    when Quadric then GLU.DeleteQuadric(object)
+    end
+  rescue *ACCEPTED
+    nil
+  end
+
+  def close_own_handles
+    (pool(:context) + pool(:device)).each do |handle|
+      next unless own_handles.delete(handle)
+      handle.is_a?(ALC::ALCcontext) ? ALC.DestroyContext(handle) : ALC.CloseDevice(handle)
+    rescue *ACCEPTED
+      nil
+    end
+  end
+
+  # Calls the continuation a tessellator procedure took last. It brings back the stack of the
+  # call in which it was taken, GLU's frames included, and the engine must refuse to return
+  # into those: the refusal is raised there, and `call` there comes back here with it.
+  def resume_continuation
+    kept = CONTINUATIONS.last or return
+    back = callcc { |k| k }
+    if back.is_a?(Continuation)
+      @resumed_from = back
+      begin
+        kept.call(:resumed)
+      rescue Exception # refused where it was called: nothing to come back to
+        @resumed_from = nil
+        raise
+      end
+    end
+    raise back if back.is_a?(Exception)
+    raise Exception, 'a continuation resumed a tessellator procedure and GLU went on'
+  end
+
+  # In a call brought back by resume_continuation: back to where it was called.
+  def return_to_resume(outcome)
+    back = @resumed_from or return
+    @resumed_from = nil
+    back.call(outcome)
+  end
+
   # Functions whose order matters to the state the bindings check against: phases of calls to
   # GL's alone, and phases of calls to the tessellators' and sound's alone, with few hostile
   # values, alternate with phases of calls to everything.
@@ -731,8 +804,10 @@ module Hostile
         keep(name, receiver.public_send(name, *args))
       end
     end
+    return_to_resume(:went_on)
     nil
   rescue *ACCEPTED => e
+    return_to_resume(e)
     e
   end
 end

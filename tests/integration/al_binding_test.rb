@@ -224,8 +224,8 @@ class ALBindingTest < Minitest::Test
           assert AL.IsSource(source)
           assert_equal 1, ALC.MakeContextCurrent(nil)
           refute AL.IsSource(source), 'no context is current'
-          assert_equal 'RuntimeError: ALC::ALCcontext holds no context',
-                       raised { ALC.MakeContextCurrent(ALC.GetCurrentContext) }
+          assert_equal 1, ALC.MakeContextCurrent(ALC.GetCurrentContext), 'none current, handed on'
+          refute AL.IsSource(source), 'still no context is current'
           ALC.MakeContextCurrent(@startup)
           refute AL.IsSource(source), 'the source belongs to the other context'
           ALC.DestroyContext(made)
@@ -260,15 +260,33 @@ class ALBindingTest < Minitest::Test
         assert_equal destroyed, raised { ALC.MakeContextCurrent(second) }, 'a context dies with its device'
       end
 
-      def test_failed_opens_hold_no_handle
+      # A null handle (a failed open or create, no context current) is handed to OpenAL,
+      # which answers it: device names and versions without a device, and errors otherwise.
+      def test_null_handles_reach_openal
         nothing = ALC.OpenDevice('no such device')
         assert_kind_of ALC::ALCdevice, nothing
-        refute_equal ALC::NO_ERROR, ALC.GetError(nothing), 'the failed open left its error'
-        no_device = 'RuntimeError: ALC::ALCdevice holds no device'
-        [-> { ALC.CloseDevice(nothing) }, -> { ALC.CreateContext(nothing, []) },
-         -> { ALC.GetString(nothing, ALC::DEVICE_SPECIFIER) }, -> { ALC.GetIntegerv(nothing, ALC::MAJOR_VERSION, 1) }].each do |call|
-          assert_equal no_device, raised(&call)
+        assert_equal ALC::INVALID_VALUE, ALC.GetError(nothing), 'the failed open left its error'
+        assert_equal ALC.GetString(@device, ALC::DEVICE_SPECIFIER),
+                     ALC.GetString(nothing, ALC::DEFAULT_DEVICE_SPECIFIER)
+        assert_equal [1], ALC.GetIntegerv(nothing, ALC::MAJOR_VERSION, 1)
+        assert_equal ALC::NO_ERROR, ALC.GetError(nothing)
+        no_context = ALC.CreateContext(nothing, [])
+        assert_kind_of ALC::ALCcontext, no_context
+        assert_equal ALC::INVALID_DEVICE, ALC.GetError(nothing)
+        [-> { ALC.DestroyContext(no_context) }, -> { ALC.GetContextsDevice(no_context) }].each do |call|
+          call.call
+          assert_equal ALC::INVALID_CONTEXT, ALC.GetError(nothing)
         end
+        ALC.ProcessContext(no_context)
+        ALC.SuspendContext(no_context)
+        assert_nil ALC.CloseDevice(nothing)
+        assert_equal ALC::INVALID_DEVICE, ALC.GetError(nothing)
+        source = AL.GenSources(1).first
+        assert_equal 1, ALC.MakeContextCurrent(no_context)
+        refute AL.IsSource(source), 'no context is current'
+        ALC.MakeContextCurrent(@startup)
+        assert AL.IsSource(source)
+        AL.DeleteSources([source])
       end
 
       def test_argument_errors

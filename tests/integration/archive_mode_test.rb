@@ -111,10 +111,18 @@ class ArchiveModeTest < Minitest::Test
         File.binwrite(File.join(dir, 'main_logo.png'), bytes)
       }, INIT_ERROR, /incompatible marshal file format/],
       ['payload not a Hash', ->(dir) { H.write_carrier(dir, Marshal.dump(['ruby/load.rb'])) }, START_ERROR,
-       /undefined method `key\?'/]
+       /undefined method `key\?'/],
+      # The loader used to size the payload of a directory at about 8 EiB.
+      ['a directory', ->(dir) { Dir.mkdir(File.join(dir, 'main_logo.png')) }, INIT_ERROR,
+       /\Amain_logo.png is not a regular file$/],
+      # The game would have run from the files beside the carrier (here a ruby/load.rb).
+      ['no ruby/load.rb', ->(dir) { H.write_carrier(dir, { 'ruby/load' => H::SCRIPT_CLASSES, 'ruby/execute.rb' => "puts 'never'\n" }) },
+       INIT_ERROR, /\Amain_logo.png: the archive holds no ruby\/load.rb$/],
+      ['a source not a String', ->(dir) { H.write_carrier(dir, { 'ruby/load.rb' => H::SCRIPT_CLASSES, 'lib/x.rb' => 42 }) },
+       INIT_ERROR, /\Amain_logo.png: the archive entry "lib\/x.rb" is not a String \(Integer\)$/],
     ]
     cases.each do |name, make, header, message|
-      dir = H.make_dir('init.rb' => "puts 'never'\n")
+      dir = H.make_dir('init.rb' => "puts 'never'\n", 'ruby/load.rb' => "puts 'never'\n", 'ruby/execute.rb' => "puts 'never'\n")
       make.call(dir)
       r = H.run_in(dir)
       assert_equal 1, r.status, "#{name}\n#{r}"

@@ -27,6 +27,27 @@ class GLClientStateTest < Minitest::Test
           GL.End
         end
 
+        # Mesa also takes array names beyond OpenGL 1.1 that it cannot report (the point-size
+        # array of OpenGL ES); the binding refuses every name it does not read back.
+        def test_untracked_array_names_refused
+          tracked = [GL::VERTEX_ARRAY, GL::NORMAL_ARRAY, GL::COLOR_ARRAY, GL::INDEX_ARRAY,
+                     GL::TEXTURE_COORD_ARRAY, GL::EDGE_FLAG_ARRAY, 0x8457, 0x845E]
+          refused = (0..0xFFFF).select do |name|
+            GL.EnableClientState(name)
+            GL.DisableClientState(name)
+            false
+          rescue ArgumentError => e
+            assert_equal format('client array 0x%04X is not supported', name), e.message
+            true
+          end
+          assert_equal tracked.sort, (0..0xFFFF).to_a - refused
+          GL.EnableClientState(GL::VERTEX_ARRAY)
+          GL.GetError
+          assert_raises(ArgumentError) { GL.EnableClientState(0x8B9C) }
+          element_inside_begin(2)
+          assert_equal 0, GL.GetError
+        end
+
         def test_enabled_through_enable_without_a_pointer
           GL.Enable(GL::COLOR_ARRAY)
           assert_raises(ArgumentError) { element_inside_begin(0) }
@@ -122,6 +143,6 @@ class GLClientStateTest < Minitest::Test
       end
     RUBY
     skips = ENV['ASAN_OPTIONS'] ? { enabled_inside: 'Mesa reads past its own vertex store at this EndList' } : {}
-    assert_in_engine_tests_pass(tests, runs: 6, skips: skips)
+    assert_in_engine_tests_pass(tests, runs: 7, skips: skips)
   end
 end

@@ -165,6 +165,40 @@ class GlDataTexturesTest < Minitest::Test
         GL.DeleteTextures([one_d])
       end
 
+      # Mesa's two-dimensional copies read a row outside its own buffer into the texture while a
+      # colour transfer is in force: refused then, and never compiled into a list (which could
+      # run under one). One-dimensional copies read correctly and are left alone.
+      def test_two_dimensional_copies_refused_under_a_pixel_transfer
+        Draw.clear
+        texture = GL.GenTextures(1).first
+        GL.BindTexture(GL::TEXTURE_2D, texture)
+        GL.TexImage2D(GL::TEXTURE_2D, 0, GL::RGBA, 4, 4, 0, GL::RGBA, GL::UNSIGNED_BYTE, nil)
+        copies = [-> { GL.CopyTexImage2D(GL::TEXTURE_2D, 0, GL::RGBA, 0, 0, 4, 4, 0) },
+                  -> { GL.CopyTexSubImage2D(GL::TEXTURE_2D, 0, 0, 0, 0, 0, 2, 2) }]
+        [[GL::RED_SCALE, 0.5, 1], [GL::ALPHA_BIAS, 0.25, 0], [GL::INDEX_SHIFT, 1, 0],
+         [GL::INDEX_OFFSET, -2, 0], [GL::MAP_COLOR, 1, 0]].each do |pname, value, identity|
+          GL.PixelTransferf(pname, value)
+          copies.each do |copy|
+            error = assert_raises(ArgumentError) { copy.call }
+            assert_match(/not while a pixel transfer is in force/, error.message)
+          end
+          one_d = GL.GenTextures(1).first
+          GL.BindTexture(GL::TEXTURE_1D, one_d)
+          GL.CopyTexImage1D(GL::TEXTURE_1D, 0, GL::RGB, 0, 0, 4, 0)
+          GL.DeleteTextures([one_d])
+          GL.PixelTransferf(pname, identity)
+        end
+        copies.each(&:call)
+        assert_equal 0, GL.GetError
+        GL.DeleteLists(1, 1)
+        GL.NewList(1, GL::COMPILE)
+        copies.each do |copy|
+          assert_match(/not compiled into display lists/, assert_raises(ArgumentError) { copy.call }.message)
+        end
+        GL.EndList
+        GL.DeleteTextures([texture])
+      end
+
       def test_copy_pixels
         Draw.clear
         GL.Color3ub(0, 255, 0)

@@ -514,6 +514,32 @@ class GlSafetyTest < Minitest::Test
                   "[\"SDL_error: A scanline is too wide\\n\", 1740, 0]\n"], r.stdout.lines.grep(/\A\[/)
   end
 
+  # Opened again in selection or feedback mode, where a clear validates nothing: read-backs in
+  # that mode give zeros, and back in render mode they see the new window (they read past the
+  # new buffers before).
+  def test_read_back_after_a_screen_opened_in_selection_or_feedback_mode
+    r = Harness.run_game(Harness.game(<<~'RUBY'))
+      NB.open_screen(62, 3000, {})
+      GL.FeedbackBuffer(100, GL::GL_3D)
+      GL.SelectBuffer(100)
+      [GL::FEEDBACK, GL::SELECT].each do |mode|
+        NB.open_screen(62, 3000, {})
+        GL.RenderMode(mode)
+        GL.GetError
+        NB.open_screen(37, 36, {})
+        NB.swap_buffers
+        during = GL.ReadPixels(16, 22, 4096, 64, GL::RGBA, GL::UNSIGNED_BYTE)
+        GL.RenderMode(GL::RENDER)
+        GL.ClearColor(1, 1, 1, 1)
+        GL.Clear(GL::COLOR_BUFFER_BIT)
+        after = GL.ReadPixels(16, 22, 4096, 64, GL::RGBA, GL::UNSIGNED_BYTE)
+        p [during.count("\0"), after.bytesize, after.count("\xFF".b), GL.GetError]
+      end
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    assert_equal ["[1048576, 1048576, 1176, 0]\n"] * 2, r.stdout.lines.grep(/\A\[/)
+  end
+
   def test_names_made_with_no_screen
     r = Harness.run_game(Harness.game(<<~'RUBY'))
       Array.new(40) { "\xAB".b * 256 }

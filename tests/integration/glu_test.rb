@@ -7,7 +7,8 @@ class GLUTest < Minitest::Test
   include Harness::InEngine
 
   def test_glu_in_the_engine
-    assert_in_engine_tests_pass(<<~'RUBY', runs: 3)
+    wine_skips = ENV['NIMBREL_UNDER_WINE'] ? { no_empty_trimming_curve: "Wine's glu32 has no NURBS renderer" } : {}
+    assert_in_engine_tests_pass(<<~'RUBY', runs: 6, skips: wine_skips)
       NB.open_screen(64, 64)
 
       class GLUInEngineTest < Minitest::Test
@@ -36,6 +37,94 @@ class GLUTest < Minitest::Test
           end
           GLU.BeginSurface(n); GLU.BeginTrim(n); GLU.EndTrim(n); GLU.BeginCurve(n); GLU.EndCurve(n); GLU.EndSurface(n)
           GLU.DeleteNurbsRenderer(n)
+        end
+
+        # A conversion runs script code, which may delete the object being called: the call
+        # then raises as for any deleted object, and GLU never gets the freed handle.
+        class Deleting
+          def initialize(&delete) = @delete = delete
+          def to_int = (@delete.call; 1)
+          def to_f = (@delete.call; 1.0)
+          def to_ary = (@delete.call; [1.0, 2.0, 3.0])
+        end
+
+        DELETING_CONVERSIONS = {
+          quadric: [->(q, x) { GLU.Sphere(q, x, 8, 8) }, ->(q, x) { GLU.Sphere(q, 1, x, 8) },
+                    ->(q, x) { GLU.Cylinder(q, 1, 1, 1, 8, x) }, ->(q, x) { GLU.Disk(q, x, 1, 8, 1) },
+                    ->(q, x) { GLU.PartialDisk(q, 0, 1, 8, 1, 0, x) }, ->(q, x) { GLU.QuadricNormals(q, x) },
+                    ->(q, x) { GLU.QuadricTexture(q, x) }, ->(q, x) { GLU.QuadricOrientation(q, x) },
+                    ->(q, x) { GLU.QuadricDrawStyle(q, x) }],
+          nurbs: [->(n, x) { GLU.NurbsProperty(n, GLU::SAMPLING_TOLERANCE, x) },
+                  ->(n, x) { GLU.NurbsProperty(n, x, 1) }, ->(n, x) { GLU.GetNurbsProperty(n, x) }],
+          tess: [->(t, x) { GLU.TessProperty(t, GLU::TESS_TOLERANCE, x) }, ->(t, x) { GLU.TessProperty(t, x, 0) },
+                 ->(t, x) { GLU.GetTessProperty(t, x) }, ->(t, x) { GLU.TessNormal(t, 0, 0, x) },
+                 ->(t, x) { GLU.NextContour(t, x) }, ->(t, x) { GLU.TessVertex(t, x, 'v') },
+                 ->(t, x) { GLU.TessCallback(t, x, proc {}) }],
+        }.freeze
+        MAKE_AND_DELETE = {
+          quadric: [-> { GLU.NewQuadric }, ->(q) { GLU.DeleteQuadric(q) }, 'Quadric Object already deleted!'],
+          nurbs: [-> { GLU.NewNurbsRenderer }, ->(n) { GLU.DeleteNurbsRenderer(n) }, 'Nurbs Object already deleted!'],
+          tess: [-> { GLU.NewTess }, ->(t) { GLU.DeleteTess(t) }, 'Triangulator Object already deleted!'],
+        }.freeze
+
+        def test_conversions_that_delete_the_object
+          DELETING_CONVERSIONS.each do |kind, calls|
+            make, delete, message = MAKE_AND_DELETE.fetch(kind)
+            calls.each_with_index do |call, index|
+              object = make.call
+              GLU.TessBeginPolygon(object, nil) if kind == :tess && index == 5
+              error = assert_raises(RuntimeError, "#{kind} call #{index}") { call.call(object, Deleting.new { delete.call(object) }) }
+              assert_equal message, error.message
+            end
+          end
+        end
+
+        SANITIZED = File.read('/proc/self/maps').include?('libasan')
+        CALLCC_UNDER_SANITIZER = 'AddressSanitizer takes the interpreter copying the stack (callcc) for reads of its redzones'
+
+        def triangle(t)
+          GLU.TessBeginPolygon(t, nil); GLU.TessBeginContour(t)
+          [[0, 0], [10, 0], [0, 10]].each { |point| GLU.TessVertex(t, point, point) }
+          GLU.TessEndContour(t); GLU.TessEndPolygon(t)
+        end
+
+        # A continuation taken in a procedure comes back with GLU's frames of a call that has
+        # ended (here on a deleted tessellator): it runs the procedure's rest, and the GLU call it
+        # returns into raises instead of going on.
+        def test_continuation_resumed_after_the_polygon
+          skip CALLCC_UNDER_SANITIZER if SANITIZED
+          require 'continuation'
+          kept = nil
+          calls = 0
+          t = GLU.NewTess
+          GLU.TessCallback(t, GLU::TESS_VERTEX, proc { kept ||= callcc { |k| k }; calls += 1 })
+          error = assert_raises(RuntimeError) do
+            triangle(t)
+            GLU.DeleteTess(t)
+            kept.call(nil)
+          end
+          assert_equal 'a continuation cannot resume a tessellator procedure once GLU has returned from it', error.message
+          assert_equal [nil, 4], [kept, calls]
+        end
+
+        # Nor may a continuation taken outside jump out of a procedure past GLU's frames: it is
+        # refused where it is called, and the tessellator can be used again.
+        def test_continuation_leaving_a_procedure
+          skip CALLCC_UNDER_SANITIZER if SANITIZED
+          require 'continuation'
+          t = GLU.NewTess
+          outside = callcc { |k| k }
+          if outside.is_a?(Continuation)
+            GLU.TessCallback(t, GLU::TESS_VERTEX, proc { outside.call(:jumped) })
+            error = assert_raises(RuntimeError) { triangle(t) }
+            assert_equal 'a continuation cannot leave a tessellator procedure while GLU runs it', error.message
+          end
+          refute_equal :jumped, outside
+          seen = []
+          GLU.TessCallback(t, GLU::TESS_VERTEX, proc { |v| seen << v })
+          triangle(t)
+          assert_equal 3, seen.size
+          GLU.DeleteTess(t)
         end
 
         def test_raise_after_compaction_then_tessellate_again
