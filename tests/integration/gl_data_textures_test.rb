@@ -248,6 +248,6 @@ class GlDataTexturesTest < Minitest::Test
       'grey.png' => self.class.png(3, 3, 4, GREY_ALPHA_ROWS),
     }
     source = "EXPECT = #{expect.inspect}.freeze\n" + IN_ENGINE
-    assert_in_engine_tests_pass(source, runs: 8, files: files)
+    assert_in_engine_tests_pass(source, runs: 9, files: files)
   end
 end

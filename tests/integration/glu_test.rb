@@ -7,8 +7,13 @@ class GLUTest < Minitest::Test
   include Harness::InEngine
 
   def test_glu_in_the_engine
-    wine_skips = ENV['NIMBREL_UNDER_WINE'] ? { no_empty_trimming_curve: "Wine's glu32 has no NURBS renderer" } : {}
-    assert_in_engine_tests_pass(<<~'RUBY', runs: 6, skips: wine_skips)
+    skips = {}
+    skips[:no_empty_trimming_curve] = "Wine's glu32 has no NURBS renderer" if ENV['NIMBREL_UNDER_WINE']
+    if ENV['ASAN_OPTIONS']
+      callcc = 'AddressSanitizer takes the interpreter copying the stack (callcc)'
+      skips.update(continuation_resumed_after_the_polygon: callcc, continuation_leaving_a_procedure: callcc)
+    end
+    assert_in_engine_tests_pass(<<~'RUBY', runs: 6, skips: skips)
       NB.open_screen(64, 64)
 
       class GLUInEngineTest < Minitest::Test

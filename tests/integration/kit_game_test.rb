@@ -169,7 +169,9 @@ class KitGameTest < Minitest::Test
     assert_equal 0, r.status, r.to_s
     expected = ['down :left frame 1 pressed true', 'down :rshift frame 1 pressed true', 'move 5 6', 'click :right 7 8',
                 'held [:left, :rshift] shift true button true at [7, 8]', 'up :left released true', 'unclick :right 9 9']
-    assert_equal expected, r.stdout.lines.map(&:chomp).select { |l| l =~ /\A(down|up|move|click|unclick|held|escape)/ }
+    # A window that opens under the shared display's pointer may also get a real motion first.
+    heard = r.stdout.lines.map(&:chomp).select { |l| l =~ /\A(down|up|move|click|unclick|held|escape)/ }
+    assert_equal expected, heard.reject { |l| l.start_with?('move ') && l != 'move 5 6' }
   end
 
   # Errors in the hooks end the game with the engine's report, after the clean-up; bad
