@@ -12,6 +12,7 @@
 #include "archive.h"
 #include "kit_path.h"
 #include "NB.h"
+#include "platform.h"
 
 ALCdevice *AL_device = nullptr;
 ALCcontext *AL_context = nullptr;
@@ -165,6 +166,10 @@ static void drop_from_load_path_if_lib_dir(VALUE working_directory) {
 VALUE load_init_dot_rb(VALUE) {
   rbnb_mNB = rb_define_module("NB");
   std::FILE *carrier = std::fopen(nb_archive::CARRIER_NAME, "rb");
+  // Windows opens no folder for reading: a folder of that name is refused there too, rather
+  // than taken for a game in development.
+  if (!carrier && nb_is_directory(nb_archive::CARRIER_NAME))
+    rb_raise(rb_eRuntimeError, "%s is not a regular file", nb_archive::CARRIER_NAME);
   // Games in development find the kit on the load path, before the game's own folder as the
   // interpreter's own libraries are; a shipped game carries the kit in its archive.
   if (!carrier) nb_add_kit_to_load_path();

@@ -8,9 +8,10 @@ class GLUTest < Minitest::Test
 
   def test_glu_in_the_engine
     skips = {}
-    skips[:no_empty_trimming_curve] = "Wine's glu32 has no NURBS renderer" if ENV['NIMBREL_UNDER_WINE']
-    if ENV['ASAN_OPTIONS']
-      callcc = 'AddressSanitizer takes the interpreter copying the stack (callcc)'
+    skips[:no_empty_trimming_curve] = "Wine's glu32 has no NURBS renderer" if Harness::WINDOWS
+    callcc = ('AddressSanitizer takes the interpreter copying the stack (callcc)' if ENV['ASAN_OPTIONS']) ||
+             ('a continuation resumed into a tessellator procedure hangs under Wine' if Harness::WINDOWS)
+    if callcc
       skips.update(continuation_resumed_after_the_polygon: callcc, continuation_leaving_a_procedure: callcc)
     end
     assert_in_engine_tests_pass(<<~'RUBY', runs: 6, skips: skips)
@@ -86,6 +87,7 @@ class GLUTest < Minitest::Test
 
         SANITIZED = File.read('/proc/self/maps').include?('libasan')
         CALLCC_UNDER_SANITIZER = 'AddressSanitizer takes the interpreter copying the stack (callcc) for reads of its redzones'
+        CALLCC_UNDER_WINE = 'a continuation resumed into a tessellator procedure hangs under Wine'
 
         def triangle(t)
           GLU.TessBeginPolygon(t, nil); GLU.TessBeginContour(t)
@@ -98,6 +100,7 @@ class GLUTest < Minitest::Test
         # returns into raises instead of going on.
         def test_continuation_resumed_after_the_polygon
           skip CALLCC_UNDER_SANITIZER if SANITIZED
+          skip CALLCC_UNDER_WINE if ENV['NIMBREL_UNDER_WINE']
           require 'continuation'
           kept = nil
           calls = 0
@@ -116,6 +119,7 @@ class GLUTest < Minitest::Test
         # refused where it is called, and the tessellator can be used again.
         def test_continuation_leaving_a_procedure
           skip CALLCC_UNDER_SANITIZER if SANITIZED
+          skip CALLCC_UNDER_WINE if ENV['NIMBREL_UNDER_WINE']
           require 'continuation'
           t = GLU.NewTess
           outside = callcc { |k| k }

@@ -60,7 +60,8 @@ class StartupTest < Minitest::Test
   end
 
   # Ruby's JIT runs unless the player (NIMBREL_YJIT) or the game (a "no-yjit" file in its
-  # folder) turns it off; the player's word wins.
+  # folder) turns it off; the player's word wins. Ruby 3.1 has no JIT for Windows: there the
+  # switch changes nothing.
   def test_the_jit_switch
     [
       [{}, {}, true],
@@ -68,8 +69,10 @@ class StartupTest < Minitest::Test
       [{}, { 'no-yjit' => '' }, false],
       [{ 'NIMBREL_YJIT' => '1' }, { 'no-yjit' => '' }, true],
     ].each do |env, files, enabled|
-      r = H.run_game(plain_game("p RubyVM::YJIT.enabled?\n").merge(files), env: { 'NIMBREL_YJIT' => nil }.merge(env))
-      assert_equal "#{enabled}\n", r.stdout.lines.last, [env, files, r.to_s].inspect
+      r = H.run_game(plain_game("p defined?(RubyVM::YJIT) && RubyVM::YJIT.enabled?\n").merge(files),
+                     env: { 'NIMBREL_YJIT' => nil }.merge(env))
+      enabled = nil if H::WINDOWS
+      assert_equal "#{enabled.inspect}\n", r.stdout.lines.last, [env, files, r.to_s].inspect
     end
   end
 
