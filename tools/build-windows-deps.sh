@@ -119,7 +119,7 @@ install_packages() {
 
 # The source package's files in $CACHE/sources, fetched from Debian's archive when missing.
 fetch_source() {
-  local spec=$1 name=${1%%=*} ver=${1#*=}
+  local package=$1 name=${1%%=*} ver=${1#*=}
   local upstream=${ver#*:}
   mkdir -p "$CACHE/sources"
   if ! ls "$CACHE/sources/${name}_${upstream%-*}".orig.tar.* >/dev/null 2>&1; then
@@ -134,14 +134,14 @@ fetch_source() {
       apt-get -o DPkg::Lock::Timeout=900 update -qq
     fi
     # Only the original tarball is needed from trixie's OpenAL Soft; its Debian part is absent.
-    (cd "$CACHE/sources" && apt-get source --download-only -qq "$spec" 2>/dev/null) || true
+    (cd "$CACHE/sources" && apt-get source --download-only -qq "$package" 2>/dev/null) || true
     ls "$CACHE/sources/${name}_${upstream%-*}".orig.tar.* >/dev/null 2>&1 ||
-      { log "could not fetch the source package $spec"; exit 1; }
+      { log "could not fetch the source package $package"; exit 1; }
   fi
 }
 
 unpack_source() {
-  local spec=$1 dest=$2 name=${1%%=*} ver=${1#*=}
+  local package=$1 dest=$2 name=${1%%=*} ver=${1#*=}
   local upstream=${ver#*:} dsc
   dsc="$CACHE/sources/${name}_${upstream}.dsc"
   if [[ -f $dsc && -f "$CACHE/sources/${name}_${upstream}.debian.tar.xz" ]]; then

@@ -81,18 +81,21 @@ class DownloadTest < Minitest::Test
   # RUBYOPT, RUBYLIB and gems steer the engine in development (which shows that each plant
   # works) and do not reach the download, which uses its own standard library.
   def test_player_ruby_set_up_does_not_steer_the_download
+    # A gem installed as RubyGems installs one: its files, and its record written by RubyGems'
+    # own class (that of minitest's record) into the folder minitest's record came from.
+    minitest = Gem.loaded_specs.fetch('minitest')
+    record = minitest.class.new do |gem|
+      gem.name = 'planted'
+      gem.version = '1.0'
+      gem.summary = 'planted'
+      gem.authors = ['nobody']
+      gem.files = ['lib/planted.rb']
+    end
+    records = File.basename(File.dirname(minitest.loaded_from))
     planted = H.make_dir('rubylib/set.rb' => "puts 'set.rb from RUBYLIB'\nclass Set; def self.[](*items) = items.uniq; end\n",
                          'steer.rb' => "puts 'steered by RUBYOPT'\n",
                          'gems/gems/planted-1.0/lib/planted.rb' => '',
-                         'gems/specifications/planted-1.0.gemspec' => <<~RUBY)
-                           Gem::Specification.new do |s|
-                             s.name = 'planted'
-                             s.version = '1.0'
-                             s.summary = 'planted'
-                             s.authors = ['nobody']
-                             s.files = ['lib/planted.rb']
-                           end
-                         RUBY
+                         "gems/#{records}/planted-1.0.gemspec" => record.to_ruby)
     env = { 'RUBYOPT' => "-r#{planted}/steer", 'RUBYLIB' => File.join(planted, 'rubylib'),
             'GEM_HOME' => File.join(planted, 'gems'), 'GEM_PATH' => File.join(planted, 'gems') }
     game, download = stdlib_game_download

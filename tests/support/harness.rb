@@ -172,7 +172,7 @@ module Harness
   # borrows this machine's (plain Ruby).
   def minitest_on_load_path
     return '' unless WINDOWS
-    lib = File.join(Gem::Specification.find_by_name('minitest').full_gem_path, 'lib')
+    lib = File.join(Gem.loaded_specs.fetch('minitest').full_gem_path, 'lib')
     "$LOAD_PATH.unshift(#{native_path(lib).inspect})\n"
   end
 
