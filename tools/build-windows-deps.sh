@@ -2,7 +2,8 @@
 # Builds the Windows engine's libraries with MinGW-w64 from Debian's source packages, once per
 # machine, into a cache outside the clone:
 #   tools/build-windows-deps.sh [--list FILE] [NAME...]
-# Each library lands in ${NIMBREL_WINDOWS_CACHE:-/var/cache/nimbrel/windows}/NAME-VERSION-KEY,
+# Each library lands in $NIMBREL_WINDOWS_CACHE/NAME-VERSION-KEY (by default
+# /var/cache/nimbrel/windows as root, ~/.cache/nimbrel/windows otherwise),
 # KEY being a hash of its source version, its recipe below, the compiler and the libraries it
 # builds on, so that a changed recipe builds again and an unchanged one is reused. With --list,
 # FILE receives one "NAME=PREFIX" line per library (what `make windows` reads). NAMEs default to
@@ -10,7 +11,13 @@
 set -euo pipefail
 
 HOST=x86_64-w64-mingw32
-CACHE=${NIMBREL_WINDOWS_CACHE:-/var/cache/nimbrel/windows}
+if [[ $(id -u) -eq 0 ]]; then
+  CACHE=${NIMBREL_WINDOWS_CACHE:-/var/cache/nimbrel/windows}
+  sudo_cmd=()
+else
+  CACHE=${NIMBREL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nimbrel/windows}
+  sudo_cmd=(sudo)
+fi
 JOBS=${JOBS:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -128,10 +135,11 @@ fetch_source() {
       # bookworm's source packages, and trixie's for OpenAL Soft (bookworm's is not served).
       printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
         'Suites: bookworm trixie' 'Components: main' \
-        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' >"$list"
+        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+        "${sudo_cmd[@]}" tee "$list" >/dev/null
     fi
     if ! apt-cache showsrc "$name" 2>/dev/null | grep -qx "Version: $ver"; then
-      apt-get -o DPkg::Lock::Timeout=900 update -qq
+      "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
     fi
     # Only the original tarball is needed from trixie's OpenAL Soft; its Debian part is absent.
     (cd "$CACHE/sources" && apt-get source --download-only -qq "$package" 2>/dev/null) || true

@@ -45,9 +45,13 @@ module NimbrelPack
       raise NotImplementedError
     end
 
-    # Makes the archive file of +folder+ (named after it, beside it); returns its path.
+    # Makes the archive file of +folder+ (archive_path, beside it); returns its path.
     def archive(folder)
       raise NotImplementedError
+    end
+
+    def archive_path(folder)
+      folder + self.class::ARCHIVE_SUFFIX
     end
 
     # Ruby's library, from the interpreter the engine embeds: [[source folder, folder in the
@@ -75,6 +79,8 @@ module NimbrelPack
   # Linux: the engine finds its libraries in lib/ through its run path ($ORIGIN/lib, set when
   # it is linked); the download is also a .tar.gz.
   class LinuxTarget < Target
+    ARCHIVE_SUFFIX = '.tar.gz'
+
     # Libraries the player's system supplies, as the common self-contained Linux formats leave
     # them: the C and C++ runtime; zlib, the terminal library and libffi, which every desktop
     # has and its OpenGL driver loads too, in the system's own version (Mesa's compiler needs
@@ -115,7 +121,7 @@ module NimbrelPack
     end
 
     def archive(folder)
-      path = "#{folder}.tar.gz"
+      path = archive_path(folder)
       out, status = Open3.capture2e('tar', '-C', File.dirname(folder), '--sort=name', '--owner=0', '--group=0',
                                     '--numeric-owner', '-czf', path, File.basename(folder))
       raise Error, "cannot write '#{path}': #{out.strip}" unless status.success?
@@ -148,6 +154,8 @@ module NimbrelPack
   # holds them in the download's layout); the download is also a .zip. What Windows itself
   # supplies (its C runtime, OpenGL, the system DLLs) is not shipped.
   class WindowsTarget < Target
+    ARCHIVE_SUFFIX = '.zip'
+
     HOST = 'x86_64-w64-mingw32'
 
     def initialize(tool_dir)
@@ -194,7 +202,7 @@ module NimbrelPack
     end
 
     def archive(folder)
-      path = "#{folder}.zip"
+      path = archive_path(folder)
       out, status = Open3.capture2e('zip', '-q', '-r', '-X', path, File.basename(folder), chdir: File.dirname(folder))
       raise Error, "cannot write '#{path}': #{out.strip}" unless status.success?
       path
@@ -268,7 +276,7 @@ module NimbrelPack
     # The game's data files: every file under the game folder but its scripts (which travel in
     # main_logo.png), hidden files and folders, an old main_logo.png and the download itself.
     def copy_game_files
-      skipped = [@out, "#{@out}.tar.gz", @staging_root]
+      skipped = [@out, @target.archive_path(@out), @staging_root]
       Dir.glob('**/*', base: @game_dir).sort.each do |relative|
         path = File.join(@game_dir, relative)
         next if relative.split('/').any? { |part| part.start_with?('.') }

@@ -1,5 +1,6 @@
 #include "shipped_layout.h"
 
+#include "archive.h"
 #include "platform.h"
 
 namespace nb_shipped {
@@ -17,12 +18,8 @@ bool is_shipped(const std::string &exe_dir) {
 }
 
 bool enter_game_folder(const std::string &exe_dir) {
-#ifdef _WIN32
-  // The Windows engine always carries Ruby's library, in development too: only a download,
-  // whose scripts lie beside it, is the game's folder.
-  if (!nb_readable(exe_dir + "/main_logo.png")) return true;
-#endif
-  return !is_shipped(exe_dir) || nb_change_directory(exe_dir);
+  const bool download = is_shipped(exe_dir) && nb_readable(exe_dir + "/" + nb_archive::CARRIER_NAME);
+  return !download || nb_change_directory(exe_dir);
 }
 
 InterpreterStart plan_interpreter_start(const std::string &exe_dir, const std::string &program_name) {

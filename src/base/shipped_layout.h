@@ -8,8 +8,9 @@
 //   lib/ruby/           Ruby's library (what the packer bundles of it)
 //   lib/ruby/native/    its compiled parts: extensions, encodings, rbconfig.rb
 // and whatever else the platform needs there (on Linux, lib/ holds the shared libraries).
-// The folder lib/ruby beside the executable is what marks the engine as shipped; a build
-// in development has none and runs the system's Ruby as installed.
+// The folder lib/ruby beside the executable marks an engine that carries its own Ruby: every
+// download, and the Windows build in development too. A Linux build in development has none and
+// runs the system's Ruby as installed.
 #pragma once
 
 #include <string>
@@ -24,11 +25,12 @@ inline constexpr char RUBY_NATIVE_DIR[] = "lib/ruby/native";
 // empty when the system does not say.
 std::string executable_dir();
 
-// Whether an executable in exe_dir is a player's download.
+// Whether an executable in exe_dir carries its own Ruby library.
 bool is_shipped(const std::string &exe_dir);
 
 // A download reads the game's files from its own folder wherever the player starts it: makes
-// exe_dir the working directory when it is a download. False (errno set) when that fails.
+// exe_dir the working directory when it carries its own Ruby and the game's scripts
+// (main_logo.png) lie beside it. False (errno set) when that fails.
 bool enter_game_folder(const std::string &exe_dir);
 
 // How the interpreter starts for an executable in exe_dir.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +52,9 @@ TEST_F(ShippedLayoutTest, OnlyADownloadEntersItsFolder) {
   ASSERT_TRUE(nb_shipped::enter_game_folder(dir_));
   EXPECT_EQ(fs::current_path(), before);
   fs::create_directories(dir_ + "/lib/ruby");
+  ASSERT_TRUE(nb_shipped::enter_game_folder(dir_));
+  EXPECT_EQ(fs::current_path(), before) << "an engine with its own Ruby but no game beside it";
+  std::ofstream(dir_ + "/main_logo.png") << "scripts";
   ASSERT_TRUE(nb_shipped::enter_game_folder(dir_));
   EXPECT_EQ(fs::current_path(), fs::canonical(dir_));
   fs::current_path(before);
