@@ -45,6 +45,22 @@ module NimbrelPack
       raise NotImplementedError
     end
 
+    # The libraries the objects load, directly or through each other, as {name => path}: each
+    # name the target's +needed+ reads, kept where the block finds it (nil: not shipped, and
+    # what only it loads is not followed).
+    def loaded_closure(objects)
+      shipped = {}
+      pending = objects.flat_map { |object| needed(object) }
+      until pending.empty?
+        name = pending.shift
+        next if shipped.key?(name)
+        path = yield(name) or next
+        shipped[name] = path
+        pending.concat(needed(path))
+      end
+      shipped
+    end
+
     # Makes the archive file of +folder+ (archive_path, beside it); returns its path.
     def archive(folder)
       raise NotImplementedError
@@ -107,15 +123,9 @@ module NimbrelPack
     def libraries(engine, extensions)
       objects = [engine] + extensions
       located = locate(objects)
-      shipped = {}
-      pending = objects.flat_map { |object| needed(object) }
-      until pending.empty?
-        soname = pending.shift
-        next if shipped.key?(soname) || system_library?(soname)
-        path = located[soname]
-        raise Error, "the library #{soname} the engine needs was not found" unless path
-        shipped[soname] = path
-        pending.concat(needed(path))
+      shipped = loaded_closure(objects) do |soname|
+        next if system_library?(soname)
+        located[soname] or raise Error, "the library #{soname} the engine needs was not found"
       end
       shipped.sort.map { |soname, path| [path, "lib/#{soname}"] }
     end
@@ -174,14 +184,7 @@ module NimbrelPack
     # The DLLs of the build folder that the engine and the extensions load, directly or not.
     def libraries(engine, extensions)
       available = Dir.glob('*.dll', base: @build).to_h { |name| [name.downcase, File.join(@build, name)] }
-      shipped = {}
-      pending = ([engine] + extensions).flat_map { |object| imports(object) }
-      until pending.empty?
-        name = pending.shift.downcase
-        next if shipped.key?(name) || !available.key?(name)
-        shipped[name] = available[name]
-        pending.concat(imports(available[name]))
-      end
+      shipped = loaded_closure([engine] + extensions) { |name| available[name] }
       shipped.values.sort.map { |path| [path, File.basename(path)] }
     end
 
@@ -210,10 +213,11 @@ module NimbrelPack
 
     private
 
-    def imports(object)
+    # The DLLs an object imports, by their names in lower case (Windows ignores the case).
+    def needed(object)
       out, status = Open3.capture2e("#{HOST}-objdump", '-p', object)
       raise Error, "cannot read the DLLs #{object} needs (objdump): #{out.strip}" unless status.success?
-      out.scan(/^\s*DLL Name: (\S+)/).flatten
+      out.scan(/^\s*DLL Name: (\S+)/).flatten.map(&:downcase)
     end
   end
 
