@@ -31,14 +31,13 @@ static const char *const TARGETS[] = {"linux", "windows"};
 // Collects the scripts with the interpreter, so that the table is exactly what the engine's
 // Marshal.load restores. Sources keep their bytes and are tagged UTF-8, as files read by
 // require would be.
+// The scripts are those the packer's walk of the game folder found ($pack_scripts): no hidden
+// ones, none of an earlier download, none through a link out of the folder.
 static const char COLLECT_SCRIPTS[] =
     "dir = $pack_dir\n"
-    "Dir.entries(dir)\n"  // raises with the system's reason when the directory can't be read
     "table = {}\n"
-    "Dir.glob('**/*.rb', base: dir).sort.each do |rel|\n"
-    "  path = File.join(dir, rel)\n"
-    "  next unless File.file?(path)\n"
-    "  table[rel] = File.binread(path).force_encoding(Encoding::UTF_8)\n"
+    "$pack_scripts.each do |rel|\n"
+    "  table[rel] = File.binread(File.join(dir, rel)).force_encoding(Encoding::UTF_8)\n"
     "end\n"
     // A game that requires the kit gets the kit's scripts under the keys require looks
     // for ("nimbrel.rb", "nimbrel/font.rb", ...). They take the place of the game's own files
@@ -56,6 +55,7 @@ static const char COLLECT_SCRIPTS[] =
     "  end\n"
     "end\n"
     "$pack_count = table.size\n"
+    "$pack_table_keys = table.keys.sort\n"
     "$pack_payload = Marshal.dump(table)\n";
 
 static bool read_file(const std::string &path, std::string &out) {
@@ -96,22 +96,22 @@ static std::string pending_message() {
   return StringValueCStr(message);
 }
 
-// Makes the download: the carrier goes where the download wants it, then the rest is added
-// around it. Returns the process status.
-static int make_download(const std::string &target, const std::string &game_dir, const std::string &output,
-                         const std::string &logo, const std::string &payload, long count) {
+// Prints what went into the download or the carrier and what was left out, one line each.
+static void print_report(const char *expression) {
   int state = 0;
-  rb_eval_string_protect(PACK_DOWNLOAD_RB, &state);
-  if (state) return fail("the download maker failed to load: " + pending_message());
-  rb_gv_set("pack_target", rb_str_new_cstr(target.c_str()));
-  rb_gv_set("pack_output", rb_str_new_cstr(output.c_str()));
-  rb_gv_set("pack_tool_dir", rb_str_new_cstr(nb_shipped::executable_dir().c_str()));
-  // Where `make windows` builds the Windows engine in this checkout.
-  rb_gv_set("pack_windows_build", rb_str_new_cstr(NIMBREL_WINDOWS_BUILD));
-  rb_eval_string_protect(
-      "$pack_download = NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir)",
-      &state);
-  if (state) return fail(pending_message());
+  VALUE lines = rb_eval_string_protect(expression, &state);
+  if (state || !RB_TYPE_P(lines, T_ARRAY)) return;
+  for (long i = 0; i < RARRAY_LEN(lines); ++i) {
+    VALUE line = rb_ary_entry(lines, i);
+    std::printf("%s\n", StringValueCStr(line));
+  }
+}
+
+// Makes the download around the carrier, which goes where the download wants it (the download
+// was begun by begin_download). Returns the process status.
+static int make_download(const std::string &target, const std::string &game_dir, const std::string &logo,
+                         const std::string &payload, long count) {
+  int state = 0;
   VALUE carrier = rb_eval_string("$pack_download.carrier_path");
   std::string carrier_path(RSTRING_PTR(carrier), RSTRING_LEN(carrier));
   std::string error = write_carrier_file(carrier_path, logo, payload);
@@ -127,7 +127,40 @@ static int make_download(const std::string &target, const std::string &game_dir,
   VALUE folder = rb_ary_entry(made, 0), archive = rb_ary_entry(made, 1);
   std::printf("Packed %ld scripts from %s into %s, with the engine for %s\nArchive: %s\n", count,
               game_dir.c_str(), StringValueCStr(folder), target.c_str(), StringValueCStr(archive));
+  print_report("$pack_download.report($pack_table_keys)");
   return 0;
+}
+
+// Loads the download maker and finds the game's scripts: for a download, as the download's
+// walk of the game folder found them; otherwise by the same walk. Returns an error message,
+// empty on success.
+static std::string find_scripts(const std::string &target, const std::string &output) {
+  rb_gv_set("pack_mark_name", rb_str_new_cstr(nb_shipped::DOWNLOAD_MARK));
+  rb_gv_set("pack_mark_text", rb_str_new_cstr(nb_shipped::DOWNLOAD_MARK_TEXT));
+  int state = 0;
+  rb_eval_string_protect(PACK_DOWNLOAD_RB, &state);
+  if (state) return "the download maker failed to load: " + pending_message();
+  if (target.empty()) {
+    rb_eval_string_protect("$pack_scripts = NimbrelPack::GameFolder.new($pack_dir).scripts", &state);
+    return state ? pending_message() : "";
+  }
+  rb_gv_set("pack_target", rb_str_new_cstr(target.c_str()));
+  rb_gv_set("pack_output", rb_str_new_cstr(output.c_str()));
+  rb_gv_set("pack_tool_dir", rb_str_new_cstr(nb_shipped::executable_dir().c_str()));
+  // Where `make windows` builds the Windows engine in this checkout.
+  rb_gv_set("pack_windows_build", rb_str_new_cstr(NIMBREL_WINDOWS_BUILD));
+  rb_eval_string_protect(
+      "$pack_download = NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir)\n"
+      "$pack_scripts = $pack_download.game.scripts",
+      &state);
+  return state ? pending_message() : "";
+}
+
+// Gives up a download begun by find_scripts and reports why.
+static int give_up(const std::string &message) {
+  int state = 0;
+  rb_eval_string_protect("$pack_download&.abandon", &state);
+  return fail(message);
 }
 
 int main(int argc, char **argv) {
@@ -171,19 +204,22 @@ int main(int argc, char **argv) {
   rb_gv_set("pack_dir", rb_str_new_cstr(game_dir.c_str()));
   static char kit_dir[PATH_MAX];
   if (nb_find_kit_dir(kit_dir, sizeof kit_dir)) rb_gv_set("pack_kit_dir", rb_str_new_cstr(kit_dir));
+  std::string error = find_scripts(target, output);
+  if (!error.empty()) return give_up(error);
   int state = 0;
   rb_eval_string_protect(COLLECT_SCRIPTS, &state);
-  if (state) return fail("cannot read game directory '" + game_dir + "': " + pending_message());
+  if (state) return give_up("cannot read the game's scripts in '" + game_dir + "': " + pending_message());
   if (RTEST(rb_gv_get("pack_kit")) && !kit_dir[0])
-    return fail("the game requires the kit (nimbrel), but the kit's folder was not found");
+    return give_up("the game requires the kit (nimbrel), but the kit's folder was not found");
   long count = NUM2LONG(rb_gv_get("pack_count"));
-  if (count == 0) return fail("no .rb scripts under '" + game_dir + "'");
+  if (count == 0) return give_up("no .rb scripts under '" + game_dir + "'");
   VALUE dumped = rb_gv_get("pack_payload");
   std::string payload(RSTRING_PTR(dumped), RSTRING_LEN(dumped));
 
-  if (!target.empty()) return make_download(target, game_dir, output, logo, payload, count);
-  std::string error = write_carrier_file(output, logo, payload);
+  if (!target.empty()) return make_download(target, game_dir, logo, payload, count);
+  error = write_carrier_file(output, logo, payload);
   if (!error.empty()) return fail(error);
   std::printf("Packed %ld scripts from %s into %s\n", count, game_dir.c_str(), output.c_str());
+  print_report("$pack_table_keys.map { |key| \"  script  #{key}\" }");
   return 0;
 }

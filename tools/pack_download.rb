@@ -3,17 +3,113 @@
 # game's name, the libraries it needs that a player's system may lack, the part of Ruby's
 # library a game can use, the game's scripts ("main_logo.png", written by the packer) and its
 # data files. What differs between systems is a Target; the steps are the same for all.
-# Built into nimbrel-pack; runs in its interpreter.
+# Built into nimbrel-pack; runs in its interpreter. The packer touches nothing it did not make:
+# an earlier download is replaced only when it carries the packer's mark.
 require 'fileutils'
 require 'open3'
 require 'rbconfig'
+require 'set'
+require 'tmpdir'
 
 module NimbrelPack
   class Error < StandardError; end
 
-  # The download's folders, as the engine looks for them (src/base/shipped_layout.h).
+  # The download's folders and the packer's mark, as the engine looks for them
+  # (src/base/shipped_layout.h; nimbrel-pack hands the mark over).
   RUBY_DIR = 'lib/ruby'
   RUBY_NATIVE_DIR = 'lib/ruby/native'
+  MARK = $pack_mark_name.to_s.dup.freeze
+  MARK_TEXT = $pack_mark_text.to_s.b.freeze
+
+  # Whether +path+ is a download folder the packer made: a real folder (not a link) holding the
+  # mark and Ruby's library.
+  def self.download_folder?(path)
+    return false if File.symlink?(path) || !File.directory?(path) || !File.directory?(File.join(path, RUBY_DIR))
+    mark = File.join(path, MARK)
+    File.file?(mark) && !File.symlink?(mark) && File.binread(mark, MARK_TEXT.bytesize) == MARK_TEXT
+  rescue SystemCallError
+    false
+  end
+
+  # Whether +path+ is a download's archive the packer made, for any target.
+  def self.download_archive?(path)
+    return false if File.symlink?(path) || !File.file?(path)
+    TARGETS.each_value.any? { |target| path.end_with?(target::ARCHIVE_SUFFIX) && target.made_archive?(path) }
+  end
+
+  # Editors' backups and swap files and patch tools' rejects and originals, of scripts or of
+  # any other file: none of them belongs in a download.
+  LEFTOVER = /(~|\.(orig|rej|bak|swp|swo|tmp))\z|\A#.*#\z/i
+
+  # The files of a game folder a download is made of: the scripts (.rb) and the data files.
+  # Hidden files and folders (.git) are never looked at; an earlier download in the folder, the
+  # packer's own output and editors' leftovers are left out and named; a link that leads out
+  # of the folder is refused, since what it names would be published with the game.
+  class GameFolder
+    attr_reader :scripts, :data, :left_out
+
+    def initialize(dir, skipped: [])
+      @dir = File.expand_path(dir)
+      begin
+        Dir.entries(@dir)
+        @root = File.realpath(@dir)
+      rescue SystemCallError => e
+        raise Error, "cannot read game directory '#{dir}': #{e.message}"
+      end
+      @skipped = skipped
+      @scripts = []
+      @data = []
+      @left_out = []
+      @visited = Set[@root]
+      walk('')
+    end
+
+    private
+
+    def walk(relative_dir)
+      Dir.children(relative_dir.empty? ? @dir : File.join(@dir, relative_dir)).sort.each do |name|
+        next if name.start_with?('.')
+        relative = relative_dir.empty? ? name : "#{relative_dir}/#{name}"
+        path = File.join(@dir, relative)
+        next if @skipped.any? { |skip| path == skip || path.start_with?(skip + '/') }
+        real = inside_real_path(relative, path)
+        if File.directory?(real)
+          if NimbrelPack.download_folder?(path)
+            @left_out << [relative, 'an earlier download']
+          elsif @visited.add?(real)
+            walk(relative)
+          end
+        elsif File.file?(real)
+          sort_file(relative, path)
+        end
+      end
+    end
+
+    # The real path of +path+, which must stay in the game folder.
+    def inside_real_path(relative, path)
+      real = File.realpath(path)
+      return real if real == @root || real.start_with?(@root == '/' ? '/' : @root + '/')
+      raise Error, "'#{relative}' is a link to '#{File.readlink(path)}', outside the game folder, and would " \
+                   'ship what it names: copy the file into the game folder or remove the link'
+    rescue Errno::ENOENT, Errno::ELOOP
+      raise Error, "'#{relative}' is a link to nothing ('#{File.readlink(path)}'): remove it or make it name a file"
+    end
+
+    def sort_file(relative, path)
+      name = File.basename(relative)
+      if relative.end_with?('.rb')
+        @scripts << relative
+      elsif relative == 'main_logo.png'
+        @left_out << [relative, 'the scripts of an earlier packing']
+      elsif LEFTOVER.match?(name)
+        @left_out << [relative, "an editor's or a patch's leftover"]
+      elsif NimbrelPack.download_archive?(path)
+        @left_out << [relative, "an earlier download's archive"]
+      else
+        @data << relative
+      end
+    end
+  end
 
   # What one system's download is made of. A target names the engine file it ships, the
   # libraries that go with it, and the archive file; Ruby's library and the game's files are
@@ -66,6 +162,29 @@ module NimbrelPack
       raise NotImplementedError
     end
 
+    # Whether the archive file +path+ is one this target made: its folder holds the mark.
+    def self.made_archive?(path)
+      folder = File.basename(path).delete_suffix(self::ARCHIVE_SUFFIX)
+      out, status = Open3.capture2(*mark_reader(path, "#{folder}/#{MARK}"), err: File::NULL, binmode: true)
+      status.success? && out.start_with?(MARK_TEXT)
+    rescue SystemCallError
+      false
+    end
+
+    # Copies a shared library or a compiled extension without its debugging sections.
+    def copy_library(source, destination)
+      _, status = Open3.capture2e(strip_tool, '--strip-debug', '-o', destination, source)
+      FileUtils.cp(source, destination) unless status.success?
+    rescue SystemCallError
+      FileUtils.cp(source, destination)
+    end
+
+    # Files of the target's own beside the engine (the desktop's entry for the game, say):
+    # [[relative path, contents], ...].
+    def extra_files(game)
+      []
+    end
+
     def archive_path(folder)
       folder + self.class::ARCHIVE_SUFFIX
     end
@@ -83,12 +202,16 @@ module NimbrelPack
     # Copies the engine executable, without its debugging sections where the system's strip
     # tool can remove them.
     def copy_engine(source, destination)
-      _, status = Open3.capture2e('strip', '-o', destination, source)
+      _, status = Open3.capture2e(strip_tool, '-o', destination, source)
       FileUtils.cp(source, destination) unless status.success?
       File.chmod(0o755, destination)
     rescue SystemCallError
       FileUtils.cp(source, destination)
       File.chmod(0o755, destination)
+    end
+
+    def strip_tool
+      'strip'
     end
   end
 
@@ -136,6 +259,10 @@ module NimbrelPack
                                     '--numeric-owner', '-czf', path, File.basename(folder))
       raise Error, "cannot write '#{path}': #{out.strip}" unless status.success?
       path
+    end
+
+    def self.mark_reader(path, member)
+      ['tar', '-xzOf', path, member]
     end
 
     private
@@ -197,11 +324,8 @@ module NimbrelPack
       relative.start_with?('native/') || super
     end
 
-    def copy_engine(source, destination)
-      _, status = Open3.capture2e("#{HOST}-strip", '-o', destination, source)
-      FileUtils.cp(source, destination) unless status.success?
-    rescue SystemCallError
-      FileUtils.cp(source, destination)
+    def strip_tool
+      "#{HOST}-strip"
     end
 
     def archive(folder)
@@ -209,6 +333,10 @@ module NimbrelPack
       out, status = Open3.capture2e('zip', '-q', '-r', '-X', path, File.basename(folder), chdir: File.dirname(folder))
       raise Error, "cannot write '#{path}': #{out.strip}" unless status.success?
       path
+    end
+
+    def self.mark_reader(path, member)
+      ['unzip', '-p', path, member]
     end
 
     private
@@ -223,19 +351,20 @@ module NimbrelPack
 
   TARGETS = { 'linux' => LinuxTarget, 'windows' => WindowsTarget }.freeze
 
-  # One download in the making: built in a hidden folder beside OUT, moved into place when
+  # One download in the making: built in a fresh hidden folder beside OUT, moved into place when
   # complete, so that a failure leaves nothing behind and never half replaces an earlier one.
   class Download
-    attr_reader :carrier_path
+    attr_reader :carrier_path, :game
 
     def initialize(target_name, game_dir, out, tool_dir)
       @target = TARGETS.fetch(target_name).new(tool_dir)
       @game_dir = File.expand_path(game_dir)
       @name = File.basename(@game_dir)
       @out = File.expand_path(out.empty? ? "#{@name}-#{target_name}" : out)
+      @archive_out = @target.archive_path(@out)
       check_output
-      @staging_root = File.join(File.dirname(@out), ".#{File.basename(@out)}.partial")
-      FileUtils.rm_rf(@staging_root)
+      @staging_root = Dir.mktmpdir(".#{File.basename(@out)}-", File.dirname(@out))
+      @game = GameFolder.new(@game_dir, skipped: [@out, @archive_out, @staging_root])
       @folder = File.join(@staging_root, File.basename(@out))
       FileUtils.mkdir_p(@folder)
       @carrier_path = File.join(@folder, 'main_logo.png')
@@ -250,43 +379,71 @@ module NimbrelPack
       place(@target.engine_name(@name)) { |to| @target.copy_engine(engine, to) }
       extensions = copy_ruby_library
       @target.libraries(engine, extensions).each do |source, relative|
-        place(relative) { |to| FileUtils.cp(source, to) }
+        place(relative) { |to| @target.copy_library(source, to) }
       end
+      @target.extra_files(self).each { |relative, contents| place(relative) { |to| File.binwrite(to, contents) } }
+      # The mark goes in last: only a complete download carries it.
+      place(MARK) { |to| File.binwrite(to, MARK_TEXT) }
       archive = @target.archive(@folder)
-      archive_out = @out + archive.delete_prefix(@folder)
       replace(@out, @folder)
-      replace(archive_out, archive)
+      replace(@archive_out, archive)
       abandon
-      [@out, archive_out]
+      [@out, @archive_out]
     end
 
     def abandon
-      FileUtils.rm_rf(@staging_root)
+      FileUtils.rm_rf(@staging_root) if @staging_root
+    end
+
+    # What went in from the game folder and what was left out, one line each; +scripts+ are the
+    # carrier's (the kit's included).
+    def report(scripts)
+      lines = scripts.map { |relative| "  script  #{relative}" }
+      lines += @game.data.map { |relative| "  file    #{relative}" }
+      lines + @game.left_out.map { |relative, why| "  left out #{relative} (#{why})" }
     end
 
     private
 
-    # OUT may be new or an earlier download, which is replaced; any other folder or file is
-    # left alone.
+    # OUT and its archive may be new, or an earlier download's that the packer made (it carries
+    # the mark); anything else that exists there is left alone. The game folder may hold OUT
+    # (it is left out of the download), but not lie inside it.
     def check_output
       parent = File.dirname(@out)
       raise Error, "cannot write '#{@out}': no folder '#{parent}'" unless File.directory?(parent)
-      raise Error, "the download would be inside itself: '#{@out}' is the game folder" if @out == @game_dir
-      return unless File.exist?(@out)
-      earlier = File.directory?(File.join(@out, RUBY_DIR)) && File.file?(File.join(@out, 'main_logo.png'))
-      raise Error, "'#{@out}' exists and is not a download; choose another -o" unless earlier
+      raise Error, "the download would be inside itself: '#{@out}' is the game folder" if same_place?(@out, @game_dir)
+      if File.exist?(@out) || File.symlink?(@out)
+        unless NimbrelPack.download_folder?(@out)
+          raise Error, "'#{@out}' exists and is not a download made by nimbrel-pack; choose another -o"
+        end
+        if inside?(@game_dir, @out)
+          raise Error, "the game folder '#{@game_dir}' is inside the download '#{@out}'; choose another -o"
+        end
+      end
+      return unless File.exist?(@archive_out) || File.symlink?(@archive_out)
+      return if @target.class.made_archive?(@archive_out) && !File.symlink?(@archive_out)
+
+      raise Error, "'#{@archive_out}' exists and is not a download's archive made by nimbrel-pack; choose another -o"
     end
 
-    # The game's data files: every file under the game folder but its scripts (which travel in
-    # main_logo.png), hidden files and folders, an old main_logo.png and the download itself.
+    def real(path)
+      File.realpath(path)
+    rescue SystemCallError
+      File.expand_path(path)
+    end
+
+    def same_place?(a, b)
+      real(a) == real(b)
+    end
+
+    def inside?(path, folder)
+      real(path).start_with?(real(folder) + '/')
+    end
+
+    # The game's data files: what GameFolder found beside the scripts.
     def copy_game_files
-      skipped = [@out, @target.archive_path(@out), @staging_root]
-      Dir.glob('**/*', base: @game_dir).sort.each do |relative|
-        path = File.join(@game_dir, relative)
-        next if relative.split('/').any? { |part| part.start_with?('.') }
-        next if skipped.any? { |skip| path == skip || path.start_with?(skip + '/') }
-        next if relative.end_with?('.rb') || relative == 'main_logo.png' || !File.file?(path)
-        place(relative) { |to| FileUtils.cp(path, to) }
+      @game.data.each do |relative|
+        place(relative) { |to| FileUtils.cp(File.join(@game_dir, relative), to) }
       end
     end
 
@@ -297,8 +454,11 @@ module NimbrelPack
         Dir.glob('**/*', base: source).sort.each do |relative|
           path = File.join(source, relative)
           next if !File.file?(path) || @target.ruby_part_left_out?(relative)
-          place(File.join(folder, relative)) { |to| FileUtils.cp(path, to) }
-          extensions << path if relative.end_with?('.so')
+          compiled = relative.end_with?('.so', '.dll')
+          place(File.join(folder, relative)) do |to|
+            compiled ? @target.copy_library(path, to) : FileUtils.cp(path, to)
+          end
+          extensions << path if compiled
         end
       end
       extensions
@@ -313,8 +473,12 @@ module NimbrelPack
       yield to
     end
 
+    # Puts +source+ at +destination+; an earlier download there (checked to be one) moves into
+    # the staging folder first and goes with it.
     def replace(destination, source)
-      FileUtils.rm_rf(destination)
+      if File.exist?(destination) || File.symlink?(destination)
+        File.rename(destination, File.join(@staging_root, "earlier-#{File.basename(destination)}"))
+      end
       File.rename(source, destination)
     end
   end

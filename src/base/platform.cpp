@@ -1,5 +1,16 @@
 #include "platform.h"
 
+#include <cstdio>
+
+// Reads up to count bytes of an open file and closes it.
+static std::string read_start(std::FILE *file, std::size_t count) {
+  if (!file) return std::string();
+  std::string bytes(count, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, count, file));
+  std::fclose(file);
+  return bytes;
+}
+
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
@@ -72,6 +83,14 @@ bool nb_change_directory(const std::string &path) {
   return !wide.empty() && _wchdir(wide.c_str()) == 0;
 }
 
+std::string nb_read_start(const std::string &path, std::size_t count) {
+  std::wstring wide = widen(path);
+  struct _stat64 info;
+  if (wide.empty() || _wstat64(wide.c_str(), &info) != 0 || !(info.st_mode & _S_IFREG)) return std::string();
+  std::FILE *file = _wfopen(wide.c_str(), L"rb");
+  return read_start(file, count);
+}
+
 #else
 #include <climits>
 #include <cstdlib>
@@ -97,4 +116,10 @@ bool nb_is_directory(const std::string &path) {
 }
 
 bool nb_change_directory(const std::string &path) { return chdir(path.c_str()) == 0; }
+
+std::string nb_read_start(const std::string &path, std::size_t count) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
+  return read_start(std::fopen(path.c_str(), "rb"), count);
+}
 #endif

@@ -2,6 +2,7 @@
 // Windows. Paths are UTF-8 with '/' separators on both.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The path of the running executable; empty when the system does not say.
@@ -19,3 +20,15 @@ bool nb_is_directory(const std::string &path);
 
 // Makes `path` the working directory; false (errno set) when that fails.
 bool nb_change_directory(const std::string &path);
+
+// Up to `count` bytes from the start of the regular file `path`; empty when it is not one or
+// cannot be read.
+std::string nb_read_start(const std::string &path, std::size_t count);
+
+// Whether the system may have a Ruby of its own for an engine in development to run. Windows has
+// none: its engine always carries the Ruby it was built with (lib/ruby beside it).
+#ifdef _WIN32
+inline constexpr bool NB_SYSTEM_RUBY = false;
+#else
+inline constexpr bool NB_SYSTEM_RUBY = true;
+#endif

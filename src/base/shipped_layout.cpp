@@ -13,12 +13,20 @@ std::string executable_dir() {
   return dir.empty() ? "/" : dir;
 }
 
+bool is_download(const std::string &exe_dir) {
+  if (exe_dir.empty()) return false;
+  const std::string text(DOWNLOAD_MARK_TEXT);
+  return nb_read_start(exe_dir + "/" + DOWNLOAD_MARK, text.size()) == text &&
+         nb_is_directory(exe_dir + "/" + RUBY_DIR);
+}
+
 bool is_shipped(const std::string &exe_dir) {
+  if constexpr (NB_SYSTEM_RUBY) return is_download(exe_dir);
   return !exe_dir.empty() && nb_is_directory(exe_dir + "/" + RUBY_DIR);
 }
 
 bool enter_game_folder(const std::string &exe_dir) {
-  const bool download = is_shipped(exe_dir) && nb_readable(exe_dir + "/" + nb_archive::CARRIER_NAME);
+  const bool download = is_download(exe_dir) && nb_readable(exe_dir + "/" + nb_archive::CARRIER_NAME);
   return !download || nb_change_directory(exe_dir);
 }
 

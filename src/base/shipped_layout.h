@@ -7,10 +7,12 @@
 //   main_logo.png       the game's scripts
 //   lib/ruby/           Ruby's library (what the packer bundles of it)
 //   lib/ruby/native/    its compiled parts: extensions, encodings, rbconfig.rb
+//   lib/nimbrel-download  the packer's mark: this folder is a download it made
 // and whatever else the platform needs there (on Linux, lib/ holds the shared libraries).
-// The folder lib/ruby beside the executable marks an engine that carries its own Ruby: every
-// download, and the Windows build in development too. A Linux build in development has none and
-// runs the system's Ruby as installed.
+// A download is known by the packer's mark, never by its folders alone (a home folder or an
+// install prefix may well hold lib/ruby). A download carries its own Ruby, and so does every
+// Windows engine (Windows has no Ruby of its own to run); a Linux build in development runs
+// the system's Ruby as installed.
 #pragma once
 
 #include <string>
@@ -20,17 +22,25 @@ namespace nb_shipped {
 
 inline constexpr char RUBY_DIR[] = "lib/ruby";
 inline constexpr char RUBY_NATIVE_DIR[] = "lib/ruby/native";
+// The mark's file and the text it starts with; the packer writes both and checks them before
+// it replaces anything as an earlier download.
+inline constexpr char DOWNLOAD_MARK[] = "lib/nimbrel-download";
+inline constexpr char DOWNLOAD_MARK_TEXT[] = "Made by nimbrel-pack: a game's download.\n";
 
 // The folder holding the running executable, as an absolute path without a trailing slash;
 // empty when the system does not say.
 std::string executable_dir();
 
-// Whether an executable in exe_dir carries its own Ruby library.
+// Whether exe_dir is a download: it holds the packer's mark.
+bool is_download(const std::string &exe_dir);
+
+// Whether an executable in exe_dir carries its own Ruby library: a download's, or any
+// Windows engine's (when its lib/ruby is there).
 bool is_shipped(const std::string &exe_dir);
 
 // A download reads the game's files from its own folder wherever the player starts it: makes
-// exe_dir the working directory when it carries its own Ruby and the game's scripts
-// (main_logo.png) lie beside it. False (errno set) when that fails.
+// exe_dir the working directory when it is a download and the game's scripts (main_logo.png)
+// lie beside it. False (errno set) when that fails.
 bool enter_game_folder(const std::string &exe_dir);
 
 // How the interpreter starts for an executable in exe_dir.
