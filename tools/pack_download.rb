@@ -363,8 +363,9 @@ module NimbrelPack
       @out = File.expand_path(out.empty? ? "#{@name}-#{target_name}" : out)
       @archive_out = @target.archive_path(@out)
       check_output
+      # (The working folder made next is hidden, and so never part of the game.)
+      @game = GameFolder.new(@game_dir, skipped: [@out, @archive_out])
       @staging_root = Dir.mktmpdir(".#{File.basename(@out)}-", File.dirname(@out))
-      @game = GameFolder.new(@game_dir, skipped: [@out, @archive_out, @staging_root])
       @folder = File.join(@staging_root, File.basename(@out))
       FileUtils.mkdir_p(@folder)
       @carrier_path = File.join(@folder, 'main_logo.png')

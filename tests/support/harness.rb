@@ -202,6 +202,13 @@ module Harness
     dir
   end
 
+  # The unscrambled payload of the carrier file +path+.
+  def carrier_payload(path)
+    bytes = File.binread(path)
+    key = bytes[key_offset, 1024]
+    bytes[key_offset + 1024..].bytes.each_with_index.map { |b, j| b ^ key.getbyte(j % 1024) }.pack('C*')
+  end
+
   # Packs +game_dir+ into a fresh directory that holds only "main_logo.png"; returns it.
   def pack(game_dir, *pack_args)
     dir = make_dir
