@@ -149,6 +149,7 @@ static std::string find_scripts(const std::string &target, const std::string &ou
   rb_gv_set("pack_tool_dir", rb_str_new_cstr(nb_shipped::executable_dir().c_str()));
   // Where `make windows` builds the Windows engine in this checkout.
   rb_gv_set("pack_windows_build", rb_str_new_cstr(NIMBREL_WINDOWS_BUILD));
+  rb_gv_set("pack_player_libs_list", rb_str_new_cstr(NIMBREL_PLAYER_LIBS_LIST));
   rb_eval_string_protect(
       "$pack_download = NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir)\n"
       "$pack_scripts = $pack_download.game.scripts",

@@ -224,8 +224,9 @@ module NimbrelPack
     # them: the C and C++ runtime; zlib, the terminal library and libffi, which every desktop
     # has and its OpenGL driver loads too, in the system's own version (Mesa's compiler needs
     # all three; a copy of ours loaded first would be handed to it); OpenGL and GLX, which are the
-    # player's driver; the X libraries; the sound servers' client libraries. What only these
-    # pull in comes with them and is not shipped either.
+    # player's driver; the X libraries; the sound servers' client libraries, which the shipped
+    # OpenAL Soft loads only where they are. What only these pull in comes with them and is not
+    # shipped either.
     SYSTEM_LIBRARIES = [
       /\A(ld-linux.*|lib(c|m|dl|pthread|rt|resolv|util|anl|mvec|nsl|BrokenLocale|thread_db|nss_.*))\.so/,
       /\Alib(stdc\+\+|gcc_s)\.so/,
@@ -234,6 +235,15 @@ module NimbrelPack
       /\Alib(X|xcb|xshmfence)/,
       /\Alib(asound|pulse|jack|sndio|pipewire)/
     ].freeze
+
+    # Libraries shipped from the player builds (tools/build-player-libs.sh) instead of the
+    # system's: SDL 1.2 and OpenAL Soft linked against nothing a desktop may lack.
+    PLAYER_LIBRARIES = %w[sdl openal].freeze
+
+    def initialize(tool_dir)
+      super
+      @player_libs_list = ENV.fetch('NIMBREL_PLAYER_LIBS_LIST', $pack_player_libs_list.to_s)
+    end
 
     def engine_source
       File.join(@tool_dir, 'nimbrel')
@@ -245,7 +255,7 @@ module NimbrelPack
 
     def libraries(engine, extensions)
       objects = [engine] + extensions
-      located = locate(objects)
+      located = locate(objects).merge(player_libraries)
       shipped = loaded_closure(objects) do |soname|
         next if system_library?(soname)
         located[soname] or raise Error, "the library #{soname} the engine needs was not found"
@@ -266,6 +276,23 @@ module NimbrelPack
     end
 
     private
+
+    # {soname => path} of the player builds' libraries.
+    def player_libraries
+      prefixes = File.file?(@player_libs_list) ? File.read(@player_libs_list).scan(/^(\w+)=(.+)$/).to_h : {}
+      PLAYER_LIBRARIES.each_with_object({}) do |name, found|
+        prefix = prefixes[name]
+        unless prefix && File.file?(File.join(prefix, '.complete'))
+          raise Error, "the player's #{name} is not built: run tools/build-player-libs.sh --list #{@player_libs_list}"
+        end
+        Dir.glob(File.join(prefix, 'lib', '*.so.*')).each do |path|
+          next if File.symlink?(path)
+          out, status = Open3.capture2e('readelf', '-d', '-W', path)
+          soname = status.success? && out[/\(SONAME\)\s+Library soname: \[([^\]]+)\]/, 1]
+          found[soname] = path if soname
+        end
+      end
+    end
 
     def system_library?(soname)
       SYSTEM_LIBRARIES.any? { |pattern| pattern.match?(soname) }
@@ -375,6 +402,7 @@ module NimbrelPack
     # Returns the folder's and the archive's paths.
     def finish
       copy_game_files
+      make_script_folders
       engine = @target.engine_source
       raise Error, "the engine '#{engine}' was not found (build it first)" unless File.file?(engine)
       place(@target.engine_name(@name)) { |to| @target.copy_engine(engine, to) }
@@ -445,6 +473,14 @@ module NimbrelPack
     def copy_game_files
       @game.data.each do |relative|
         place(relative) { |to| FileUtils.cp(File.join(@game_dir, relative), to) }
+      end
+    end
+
+    # The folders that hold the scripts in the game folder, empty: paths that go through them
+    # (File.join(__dir__, '../data/level.txt')) reach the same files as in development.
+    def make_script_folders
+      @game.scripts.map { |relative| File.dirname(relative) }.uniq.each do |folder|
+        FileUtils.mkdir_p(File.join(@folder, folder)) unless folder == '.'
       end
     end
 

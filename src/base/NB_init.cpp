@@ -54,7 +54,9 @@ static const char ARCHIVE_BOOTSTRAP[] =
 // File.expand_path('x', __dir__), and ones with . or .. in them) are looked up under the
 // archive key they stand for, and require_relative from an archive script resolves against
 // that script's key. Exact keys are still tried first; what the archive lacks goes on to the
-// interpreter's own require with the path as given.
+// interpreter's own require with the path as given. __dir__ in an archive script is the folder
+// its file has in development, in the game folder (where a download keeps an empty ruby/), so
+// that paths built from it reach the same files in both modes.
 static const char ARCHIVE_PATHS[] = R"(
 Object.class_eval do
   root = File.expand_path('.')
@@ -84,7 +86,18 @@ Object.class_eval do
     end
     require(File.absolute_path(path, File.dirname(base)))
   end
-  private :hash_require, :require_relative
+  define_method(:__dir__) do
+    location = caller_locations(1, 1).first
+    file = location&.path
+    if file && $code_hash.is_a?(Hash) && $code_hash.key?(file)
+      folder = File.dirname(file)
+      folder == '.' ? root : File.join(root, folder)
+    else
+      path = location&.absolute_path
+      path && File.dirname(path)
+    end
+  end
+  private :hash_require, :require_relative, :__dir__
 end
 )";
 

@@ -78,6 +78,36 @@ class DownloadTest < Minitest::Test
     assert_equal caught, StarCatcherDemo.pings(wave), 'one ping per star caught'
   end
 
+  # Scripts that find their data by their own folder read the same files from the download as
+  # in development: __dir__ and __FILE__ name the game folder's ruby/, which the download has.
+  OWN_FOLDER_EXECUTE = <<~'RUBY'
+    require_relative 'levels/reader'
+    puts File.read(File.expand_path('../data/level.txt', __dir__))
+    puts File.read(File.join(__dir__, '../data/level.txt'))
+    puts File.read(File.join(File.dirname(__FILE__), '..', 'data', 'level.txt'))
+    puts Reader.level
+    puts "ruby folder: #{__dir__ == File.join(Dir.pwd, 'ruby')}"
+  RUBY
+  OWN_FOLDER_READER = <<~'RUBY'
+    module Reader
+      def self.level = File.read(File.join(__dir__, '..', '..', 'data', 'level.txt')) + ' (by reader)'
+    end
+  RUBY
+
+  def test_scripts_find_data_by_their_own_folder_as_in_development
+    game = File.join(H.make_dir, 'own_folder')
+    H.write_files(game, H.game(OWN_FOLDER_EXECUTE, files: { 'data/level.txt' => 'level one',
+                                                            'ruby/levels/reader.rb' => OWN_FOLDER_READER }))
+    download = File.join(H.make_dir, 'download')
+    pack_download(game, download)
+    expected = "level one\nlevel one\nlevel one\nlevel one (by reader)\nruby folder: true\n"
+    dev = H.run_in(game)
+    assert_equal 0, dev.status, dev.to_s
+    player = run_as_player(download, 'own_folder')
+    assert_equal 0, player.status, player.to_s
+    [dev, player].each { |r| assert r.stdout.end_with?("Nimbrel loaded, starting game code.\n#{expected}"), r.to_s }
+  end
+
   # RUBYOPT, RUBYLIB and gems steer the engine in development (which shows that each plant
   # works) and do not reach the download, which uses its own standard library.
   def test_player_ruby_set_up_does_not_steer_the_download

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the SDL 1.2 and OpenAL Soft that a Linux download ships, from Debian's source packages,
+# once per machine, into a cache outside the clone:
+#   tools/build-player-libs.sh [--list FILE]
+# The system's own SDL and OpenAL Soft link the sound servers' libraries (ALSA, PulseAudio,
+# sndio) and SDL's text-mode video (libcaca, S-Lang, ncursesw): a download carrying them does
+# not start where one of those is missing. These builds need only the C and C++ runtime and X11:
+# SDL without audio (the engine plays through OpenAL), without text-mode or console video;
+# OpenAL Soft with its PipeWire, PulseAudio and ALSA back-ends loaded when the player's system
+# has them, and OSS, which needs no library.
+# Each lands in $NIMBREL_PLAYER_CACHE/NAME-VERSION-KEY (by default /var/cache/nimbrel/linux as
+# root, ~/.cache/nimbrel/linux otherwise), KEY a hash of the Debian version, the recipe and the
+# compiler, so that a changed recipe or a new Debian revision builds again. With --list, FILE
+# receives one "NAME=PREFIX" line per library (what nimbrel-pack --linux reads).
+set -euo pipefail
+
+if [[ $(id -u) -eq 0 ]]; then
+  CACHE=${NIMBREL_PLAYER_CACHE:-/var/cache/nimbrel/linux}
+else
+  CACHE=${NIMBREL_PLAYER_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nimbrel/linux}
+fi
+JOBS=${JOBS:-$(nproc)}
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Source packages: "PACKAGE UPSTREAM [SUITE...]"; OpenAL Soft comes from trixie, as for Windows
+# (bookworm's is not served).
+declare -A source=(
+  [sdl]="libsdl1.2 1.2.15+dfsg2"
+  [openal]="openal-soft 1.24.2 trixie"
+)
+order=(sdl openal)
+declare -A prefix=()
+
+log() { echo "[player-libs] $*" >&2; }
+
+# --- recipes: each runs in the unpacked source tree and installs into $1 -------------------
+
+# X11 linked as Debian links it (its loaded-on-demand variant does not build with today's
+# Xlib headers).
+recipe_sdl() {
+  ./configure --prefix="$1" --disable-static --enable-shared --disable-rpath --enable-sdl-dlopen \
+    --disable-x11-shared --disable-audio --disable-cdrom --disable-nasm --disable-video-directfb \
+    --disable-video-fbcon --disable-video-svga --disable-video-ggi --disable-video-aalib \
+    --disable-video-caca --disable-video-dga --disable-esd --disable-pulseaudio --disable-alsa \
+    --disable-arts --disable-nas --disable-oss --disable-diskaudio
+  make -j"$JOBS"
+  make install-lib
+}
+
+# The sound servers' back-ends are required, so that a build machine missing their headers
+# fails here rather than making a silent download.
+recipe_openal() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" \
+    -DALSOFT_DLOPEN=ON -DALSOFT_REQUIRE_PIPEWIRE=ON -DALSOFT_REQUIRE_PULSEAUDIO=ON \
+    -DALSOFT_REQUIRE_ALSA=ON -DALSOFT_BACKEND_SNDIO=OFF -DALSOFT_BACKEND_JACK=OFF \
+    -DALSOFT_BACKEND_PORTAUDIO=OFF -DALSOFT_RTKIT=OFF -DALSOFT_UTILS=OFF -DALSOFT_EXAMPLES=OFF \
+    -DALSOFT_TESTS=OFF -DALSOFT_INSTALL_CONFIG=OFF -DALSOFT_INSTALL_HRTF_DATA=OFF \
+    -DALSOFT_INSTALL_AMBDEC_PRESETS=OFF -DALSOFT_INSTALL_EXAMPLES=OFF -DALSOFT_INSTALL_UTILS=OFF
+  cmake --build build -j"$JOBS"
+  cmake --install build
+}
+
+# --- machinery --------------------------------------------------------------------------
+
+"$here/install-deps.sh" build-essential cmake dpkg-dev libx11-dev libxext-dev libgl-dev \
+  libasound2-dev libpulse-dev libpipewire-0.3-dev
+
+# shellcheck source=tools/debian-sources.sh
+source "$here/debian-sources.sh"
+export DEBIAN_SOURCES_DIR=$CACHE/debian-sources
+
+build_one() {
+  local name=$1 spec version key dest
+  read -ra spec <<<"${source[$name]}"
+  version=$(debian_source_resolve "${spec[0]}" "${spec[1]}" "${spec[@]:2}") || exit 1
+  key=$({
+    echo "${spec[0]} $version"
+    declare -f "recipe_$name"
+    gcc --version | head -1
+  } | sha256sum | cut -c1-12)
+  dest="$CACHE/$name-$(echo "$version" | tr ':+~' '___')-$key"
+  prefix[$name]=$dest
+  [[ -f $dest/.complete ]] && return
+  mkdir -p "$CACHE"
+  exec 9>"$dest.lock"
+  flock 9
+  if [[ ! -f $dest/.complete ]]; then
+    local work started status=0
+    work=$(mktemp -d "$CACHE/work.XXXXXX")
+    started=$(date +%s)
+    log "building $name from Debian's ${spec[0]} $version into $dest"
+    rm -rf "$dest"
+    debian_source_unpack "${spec[0]}" "$version" "$work/src" "${spec[@]:2}" || { rm -rf "$work"; exit 1; }
+    # Started apart and waited for: inside a condition `set -e` would not stop a failed recipe.
+    (cd "$work/src" && "recipe_$name" "$dest") >"$work/build.log" 2>&1 &
+    wait $! || status=$?
+    if [[ $status -ne 0 ]]; then
+      tail -n 40 "$work/build.log" >&2
+      log "$name failed; its tree and build.log are in $work"
+      exit 1
+    fi
+    echo "${spec[0]} $version" >"$dest/debian-source"
+    touch "$dest/.complete"
+    rm -rf "$work"
+    log "built $name in $(($(date +%s) - started)) s"
+  fi
+  exec 9>&-
+}
+
+list_file=
+if [[ ${1:-} == --list ]]; then list_file=$2; shift 2; fi
+for name in "${order[@]}"; do build_one "$name"; done
+if [[ -n $list_file ]]; then
+  mkdir -p "$(dirname "$list_file")"
+  for name in "${order[@]}"; do echo "$name=${prefix[$name]}"; done >"$list_file"
+fi
