@@ -23,10 +23,12 @@ deps:
 	@./tools/install-deps.sh
 
 build: deps
+	@./tools/build-player-libs.sh --list $(BUILD)/player-libs.list
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
 build-sanitize: deps
+	@./tools/build-player-libs.sh --list $(SANITIZE_BUILD)/player-libs.list
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 

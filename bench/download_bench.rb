@@ -62,10 +62,10 @@ Dir.mktmpdir('nimbrel-bench-') do |root|
   parts = {
     'the engine' => files.select { |f| f == 'hello' },
     'libruby' => files.grep(%r{\Alib/libruby}),
-    'SDL and what it pulls in (libcaca, S-Lang, ncursesw)' => files.grep(%r{\Alib/lib(SDL|caca|slang|ncursesw)}),
+    'SDL (video only)' => files.grep(%r{\Alib/libSDL}),
     'OpenAL Soft' => files.grep(%r{\Alib/libopenal}),
-    'other libraries (GLU, PNG, Vorbis, Ogg, GMP, crypt, YAML)' =>
-      files.grep(%r{\Alib/[^/]+\z}).grep_v(%r{\Alib/lib(ruby|SDL|caca|slang|ncursesw|openal)}),
+    'other libraries (GLU, PNG, Vorbis, Ogg, FreeType, GMP, crypt, YAML)' =>
+      files.grep(%r{\Alib/[^/]+\z}).grep_v(%r{\Alib/lib(ruby|SDL|openal)}),
     "Ruby's library: scripts" => files.grep(%r{\Alib/ruby/}).grep_v(%r{\Alib/ruby/native/}),
     "Ruby's library: encodings" => files.grep(%r{\Alib/ruby/native/enc/}),
     "Ruby's library: other compiled parts" => files.grep(%r{\Alib/ruby/native/}).grep_v(%r{/enc/}),

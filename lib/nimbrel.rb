@@ -1,5 +1,5 @@
 # The game author's kit: textures and sprites, a sprite batch, bitmap text, named keys and held
-# input, sound effects and a fixed-step game loop, written on NB, GL and AL alone.
+# input, sound effects, a fixed-step game loop and a save folder, written on NB, GL and AL alone.
 #
 #   require 'nimbrel'   # in ruby/load.rb: also defines the record classes the engine fills in
 require 'nimbrel/records'
@@ -12,3 +12,4 @@ require 'nimbrel/graphics'
 require 'nimbrel/input'
 require 'nimbrel/sound'
 require 'nimbrel/game'
+require 'nimbrel/save_folder'
