@@ -1,16 +1,5 @@
 #include "platform.h"
 
-#include <cstdio>
-
-// Reads up to count bytes of an open file and closes it.
-static std::string read_start(std::FILE *file, std::size_t count) {
-  if (!file) return std::string();
-  std::string bytes(count, '\0');
-  bytes.resize(std::fread(bytes.data(), 1, count, file));
-  std::fclose(file);
-  return bytes;
-}
-
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
@@ -85,14 +74,24 @@ bool nb_change_directory(const std::string &path) {
 
 std::string nb_read_start(const std::string &path, std::size_t count) {
   std::wstring wide = widen(path);
-  struct _stat64 info;
-  if (wide.empty() || _wstat64(wide.c_str(), &info) != 0 || !(info.st_mode & _S_IFREG)) return std::string();
-  std::FILE *file = _wfopen(wide.c_str(), L"rb");
-  return read_start(file, count);
+  if (wide.empty()) return std::string();
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes;
+  if (GetFileType(file) == FILE_TYPE_DISK && !(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
+    bytes.assign(count, '\0');
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(count), &got, nullptr)) got = 0;
+    bytes.resize(got);
+  }
+  CloseHandle(file);
+  return bytes;
 }
 
 #else
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +119,11 @@ bool nb_change_directory(const std::string &path) { return chdir(path.c_str()) =
 std::string nb_read_start(const std::string &path, std::size_t count) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
-  return read_start(std::fopen(path.c_str(), "rb"), count);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return std::string();
+  std::string bytes(count, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, count, file));
+  std::fclose(file);
+  return bytes;
 }
 #endif
