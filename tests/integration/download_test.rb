@@ -3,6 +3,7 @@
 require 'harness'
 require 'music_helpers'
 require 'star_catcher_demo'
+require 'own_folder_game'
 require 'open3'
 
 class DownloadTest < Minitest::Test
@@ -80,27 +81,12 @@ class DownloadTest < Minitest::Test
 
   # Scripts that find their data by their own folder read the same files from the download as
   # in development: __dir__ and __FILE__ name the game folder's ruby/, which the download has.
-  OWN_FOLDER_EXECUTE = <<~'RUBY'
-    require_relative 'levels/reader'
-    puts File.read(File.expand_path('../data/level.txt', __dir__))
-    puts File.read(File.join(__dir__, '../data/level.txt'))
-    puts File.read(File.join(File.dirname(__FILE__), '..', 'data', 'level.txt'))
-    puts Reader.level
-    puts "ruby folder: #{__dir__ == File.join(Dir.pwd, 'ruby')}"
-  RUBY
-  OWN_FOLDER_READER = <<~'RUBY'
-    module Reader
-      def self.level = File.read(File.join(__dir__, '..', '..', 'data', 'level.txt')) + ' (by reader)'
-    end
-  RUBY
-
   def test_scripts_find_data_by_their_own_folder_as_in_development
     game = File.join(H.make_dir, 'own_folder')
-    H.write_files(game, H.game(OWN_FOLDER_EXECUTE, files: { 'data/level.txt' => 'level one',
-                                                            'ruby/levels/reader.rb' => OWN_FOLDER_READER }))
+    H.write_files(game, H.game(OwnFolderGame::EXECUTE, files: OwnFolderGame::FILES))
     download = File.join(H.make_dir, 'download')
     pack_download(game, download)
-    expected = "level one\nlevel one\nlevel one\nlevel one (by reader)\nruby folder: true\n"
+    expected = OwnFolderGame::OUTPUT
     dev = H.run_in(game)
     assert_equal 0, dev.status, dev.to_s
     player = run_as_player(download, 'own_folder')

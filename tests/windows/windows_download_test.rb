@@ -2,6 +2,7 @@
 # of a fresh Wine prefix that holds no Ruby, and played there.
 require 'harness'
 require 'open3'
+require 'own_folder_game'
 
 class WindowsDownloadTest < Minitest::Test
   H = Harness
@@ -11,6 +12,15 @@ class WindowsDownloadTest < Minitest::Test
 
   def setup
     skip 'runs against the Windows engine (make test-windows)' unless H::WINDOWS
+  end
+
+  OBJDUMP = 'x86_64-w64-mingw32-objdump'
+
+  # Sections of a DLL or a compiled extension that only a debugger reads.
+  def debug_sections(path)
+    out, status = Open3.capture2e(OBJDUMP, '-h', path)
+    assert status.success?, out
+    out.scan(/^\s*\d+\s+(\.debug\w*)/).flatten
   end
 
   def test_the_example_game_downloaded_plays_in_a_fresh_prefix
@@ -30,6 +40,16 @@ class WindowsDownloadTest < Minitest::Test
        lib/ruby/native/rbconfig.rb data/music.ogg].each { |f| assert_includes files, f }
     assert_empty files.grep(%r{\A(?!lib/ruby/).*\.rb\z}), 'the scripts travel in main_logo.png'
     assert_empty files.grep(%r{\Alib/ruby/(rubygems|rdoc|irb)\b})
+    assert_includes files, 'lib/nimbrel-download'
+
+    # What is shipped carries no debugging sections, and so takes less room than the build's.
+    compiled = files.grep(/\.(dll|so)\z/)
+    assert_operator compiled.size, :>, 40
+    compiled.each { |f| assert_empty debug_sections(File.join(out, f)), f }
+    native = ->(dir) { Dir.glob('**/*', base: dir).sum { |f| File.size(File.join(dir, f)) } }
+    windows_build = File.dirname(H::BIN)
+    assert_operator native.(File.join(out, 'lib/ruby/native')), :<,
+                    native.(File.join(windows_build, 'lib/ruby/native')) * 0.8
 
     prefix = Dir.mktmpdir('nimbrel-fresh-wine-')
     env = { 'WINEPREFIX' => prefix, 'WINEDEBUG' => '-all', 'WINEDLLOVERRIDES' => 'mscoree=;mshtml=',
@@ -54,6 +74,30 @@ class WindowsDownloadTest < Minitest::Test
     ensure
       system(env, 'wineserver', '-k', out: File::NULL, err: File::NULL)
       FileUtils.rm_rf(prefix)
+    end
+  end
+
+  # Scripts that read data by their own folder do so from the Windows download as on Linux in
+  # development; the Windows SDL's own video driver, which the guide names for Wine, and no
+  # other, starts the engine.
+  def test_scripts_find_data_by_their_own_folder_and_the_video_driver_the_guide_names
+    game = File.join(H.make_dir, 'own_folder')
+    H.write_files(game, H.game(OwnFolderGame::EXECUTE, files: OwnFolderGame::FILES))
+    out = File.join(H.make_dir, 'own_folder')
+    log, status = Open3.capture2e(H::PACK, '--windows', game, '-o', out)
+    assert status.success?, log
+    [[nil, 0], ['windib', 0], ['x11', 1]].each do |driver, expected|
+      %w[stdout.txt stderr.txt].each { |f| FileUtils.rm_f(File.join(out, f)) }
+      _, status = Open3.capture2e({ 'WINEDEBUG' => '-all', 'SDL_VIDEODRIVER' => driver, 'ALSOFT_DRIVERS' => 'null' },
+                                  'wine', File.join(out, 'own_folder.exe'), chdir: H.make_dir)
+      stdout = File.binread(File.join(out, 'stdout.txt')) rescue ''
+      stderr = File.binread(File.join(out, 'stderr.txt')) rescue ''
+      assert_equal expected, status.exitstatus, "#{driver.inspect}\n#{stdout}\n#{stderr}"
+      if expected.zero?
+        assert H.from_windows(stdout).end_with?("Nimbrel loaded, starting game code.\n#{OwnFolderGame::OUTPUT}"), stdout
+      else
+        assert_equal "Couldn't initialize SDL: No available video device\n", H.from_windows(stderr)
+      end
     end
   end
 end
