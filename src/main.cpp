@@ -9,6 +9,7 @@
 #include "base/NB.h"
 #include "base/interpreter.h"
 #include "base/shipped_layout.h"
+#include "base/window_identity.h"
 #include "kit/kit.h"
 #include "truetype/truetype.h"
 #include "opengl/rbogl.h"
@@ -31,6 +32,8 @@ extern "C" int SDL_main(int argc, char **argv) {
   rb_funcall(rb_eval_string("ARGV"), rb_intern("replace"), 1, words);
 
   NB_init();
+  // A download's name and icon, once SDL's video is up and before the game opens a screen.
+  nb_apply_window_identity(exe_dir);
   Init_opengl();
   Init_openal();
   Init_myAdditions();

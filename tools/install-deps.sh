@@ -9,7 +9,7 @@ packages=("$@")
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libopenal-dev libpng-dev libvorbis-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils
   sox vorbis-tools imagemagick
   clang libclang-rt-14-dev libosmesa6-dev
 )

@@ -1,5 +1,5 @@
 // nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]
-// nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG]
+// nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG] [--name NAME] [--icon PNG]
 // Turns a game directory into a shipped game: every .rb under GAME_DIR, keyed by its path
 // relative to GAME_DIR, Marshal'ed and scrambled behind a logo image in "main_logo.png". With
 // a target (--linux, --windows), makes a player's download around it (tools/pack_download.rb).
@@ -23,7 +23,7 @@
 
 static const char USAGE[] =
     "usage: nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]\n"
-    "       nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG]\n";
+    "       nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG] [--name NAME] [--icon PNG]\n";
 
 // Targets of a player's download, as --NAME options; tools/pack_download.rb makes each.
 static const char *const TARGETS[] = {"linux", "windows"};
@@ -134,7 +134,8 @@ static int make_download(const std::string &target, const std::string &game_dir,
 // Loads the download maker and finds the game's scripts: for a download, as the download's
 // walk of the game folder found them; otherwise by the same walk. Returns an error message,
 // empty on success.
-static std::string find_scripts(const std::string &target, const std::string &output) {
+static std::string find_scripts(const std::string &target, const std::string &output, bool named,
+                                const std::string &name, const std::string &icon) {
   rb_gv_set("pack_mark_name", rb_str_new_cstr(nb_shipped::DOWNLOAD_MARK));
   rb_gv_set("pack_mark_text", rb_str_new_cstr(nb_shipped::DOWNLOAD_MARK_TEXT));
   int state = 0;
@@ -150,8 +151,11 @@ static std::string find_scripts(const std::string &target, const std::string &ou
   // Where `make windows` builds the Windows engine in this checkout.
   rb_gv_set("pack_windows_build", rb_str_new_cstr(NIMBREL_WINDOWS_BUILD));
   rb_gv_set("pack_player_libs_list", rb_str_new_cstr(NIMBREL_PLAYER_LIBS_LIST));
+  rb_gv_set("pack_name", named ? rb_str_new(name.data(), static_cast<long>(name.size())) : Qnil);
+  rb_gv_set("pack_icon", icon.empty() ? Qnil : rb_str_new_cstr(icon.c_str()));
   rb_eval_string_protect(
-      "$pack_download = NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir)\n"
+      "$pack_download = NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir,\n"
+      "                                           name: $pack_name, icon: $pack_icon)\n"
       "$pack_scripts = $pack_download.game.scripts",
       &state);
   return state ? pending_message() : "";
@@ -165,13 +169,19 @@ static int give_up(const std::string &message) {
 }
 
 int main(int argc, char **argv) {
-  std::string game_dir, output, logo_path, target;
+  std::string game_dir, output, logo_path, target, name, icon;
+  bool named = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool is_target = false;
     for (const char *name : TARGETS) is_target = is_target || arg == std::string("--") + name;
     if ((arg == "-o" || arg == "--logo") && i + 1 < argc) {
       (arg == "-o" ? output : logo_path) = argv[++i];
+    } else if (arg == "--name" && i + 1 < argc) {
+      name = argv[++i];
+      named = true;
+    } else if (arg == "--icon" && i + 1 < argc) {
+      icon = argv[++i];
     } else if (is_target && target.empty()) {
       target = arg.substr(2);
     } else if (arg == "-h" || arg == "--help") {
@@ -185,6 +195,11 @@ int main(int argc, char **argv) {
     }
   }
   if (game_dir.empty()) {
+    std::fputs(USAGE, stderr);
+    return 2;
+  }
+  // A name and an icon are the download's: a carrier alone has no window of its own.
+  if (target.empty() && (named || !icon.empty())) {
     std::fputs(USAGE, stderr);
     return 2;
   }
@@ -205,7 +220,7 @@ int main(int argc, char **argv) {
   rb_gv_set("pack_dir", rb_str_new_cstr(game_dir.c_str()));
   static char kit_dir[PATH_MAX];
   if (nb_find_kit_dir(kit_dir, sizeof kit_dir)) rb_gv_set("pack_kit_dir", rb_str_new_cstr(kit_dir));
-  std::string error = find_scripts(target, output);
+  std::string error = find_scripts(target, output, named, name, icon);
   if (!error.empty()) return give_up(error);
   int state = 0;
   rb_eval_string_protect(COLLECT_SCRIPTS, &state);

@@ -275,6 +275,28 @@ module NimbrelPack
       ['tar', '-xzOf', path, member]
     end
 
+    # A desktop entry beside the engine, which file managers show with the game's name and
+    # start it by: it runs the engine beside itself, wherever the folder is. (An entry names
+    # its icon by an absolute path or a theme's name, neither of which a folder the player may
+    # move has: the icon stays the window's.)
+    def extra_files(download)
+      return [] unless download.title || download.icon
+      name = download.title || File.basename(download.engine_file)
+      entry = +"[Desktop Entry]\nType=Application\nName=#{name}\n"
+      entry << %(Exec=sh -c 'cd "$(dirname "$1")" && exec ./"$2"' sh %k #{desktop_quote(download.engine_file)}\n)
+      entry << "Terminal=false\nCategories=Game;\n"
+      [["#{download.engine_file}.desktop", entry.b]]
+    end
+
+    private
+
+    # An argument of Exec in a desktop entry: quoted, with its reserved characters escaped.
+    def desktop_quote(word)
+      %("#{word.gsub(/["`$\\]/) { |c| "\\\\#{c}" }.gsub('%', '%%')}")
+    end
+
+    public
+
     private
 
     # {soname => path} of the player builds' libraries.
@@ -383,10 +405,20 @@ module NimbrelPack
   class Download
     attr_reader :carrier_path, :game
 
-    def initialize(target_name, game_dir, out, tool_dir)
+    # The download's icon, as the engine and the desktop entry find it.
+    ICON = 'lib/nimbrel-icon.png'
+    PNG_SIGNATURE = "\x89PNG\r\n\x1a\n".b
+
+    attr_reader :title, :engine_file, :icon
+
+    def initialize(target_name, game_dir, out, tool_dir, name: nil, icon: nil)
       @target = TARGETS.fetch(target_name).new(tool_dir)
       @game_dir = File.expand_path(game_dir)
       @name = File.basename(@game_dir)
+      @engine_file = @target.engine_name(@name)
+      @title = check_title(name)
+      @icon_source = icon && check_icon(icon)
+      @icon = icon && ICON
       @out = File.expand_path(out.empty? ? "#{@name}-#{target_name}" : out)
       @archive_out = @target.archive_path(@out)
       check_output
@@ -405,14 +437,19 @@ module NimbrelPack
       make_script_folders
       engine = @target.engine_source
       raise Error, "the engine '#{engine}' was not found (build it first)" unless File.file?(engine)
-      place(@target.engine_name(@name)) { |to| @target.copy_engine(engine, to) }
+      place(@engine_file) { |to| @target.copy_engine(engine, to) }
+      place(ICON) { |to| FileUtils.cp(@icon_source, to) } if @icon_source
       extensions = copy_ruby_library
       @target.libraries(engine, extensions).each do |source, relative|
         place(relative) { |to| @target.copy_library(source, to) }
       end
       @target.extra_files(self).each { |relative, contents| place(relative) { |to| File.binwrite(to, contents) } }
-      # The mark goes in last: only a complete download carries it.
-      place(MARK) { |to| File.binwrite(to, MARK_TEXT) }
+      # The mark goes in last: only a complete download carries it. What the engine shows of
+      # the game follows its first line.
+      record = MARK_TEXT.dup
+      record << "name=#{@title}\n".b if @title
+      record << "icon=#{ICON}\n".b if @icon
+      place(MARK) { |to| File.binwrite(to, record) }
       archive = @target.archive(@folder)
       replace(@out, @folder)
       replace(@archive_out, archive)
@@ -433,6 +470,29 @@ module NimbrelPack
     end
 
     private
+
+    # The name players know the game by: one line of readable text.
+    def check_title(name)
+      return nil if name.nil?
+      text = name.dup.force_encoding(Encoding::UTF_8)
+      unless text.valid_encoding? && !text.strip.empty? && text.size <= 100 && !text.match?(/[[:cntrl:]]/)
+        raise Error, "the game's name #{name.inspect} must be one line of 1 to 100 characters"
+      end
+      text
+    end
+
+    # A PNG image (the engine decodes it when the game starts).
+    def check_icon(path)
+      header = File.binread(path, 24)
+      raise Error, "the icon '#{path}' is not a PNG image" unless header&.start_with?(PNG_SIGNATURE)
+      width, height = header.byteslice(16, 8).unpack('NN')
+      unless width && height && width.between?(1, 1024) && height.between?(1, 1024)
+        raise Error, "the icon '#{path}' is #{width}x#{height}; it must be at most 1024x1024"
+      end
+      File.expand_path(path)
+    rescue SystemCallError => e
+      raise Error, "cannot read the icon '#{path}': #{e.message}"
+    end
 
     # OUT and its archive may be new, or an earlier download's that the packer made (it carries
     # the mark); anything else that exists there is left alone. The game folder may hold OUT

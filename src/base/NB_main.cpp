@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "window_identity.h"
 #include "NB_screen.h"
 #include "alc_handles.h"
 #include "gl_window.h"
@@ -80,7 +81,7 @@ Uint32 apply_screen_settings(VALUE settings, const ScreenSetup &setup) {
   Uint32 flags = SDL_OPENGL;
   if (flag_setting(settings, "fullscreen")) flags |= SDL_FULLSCREEN;
   VALUE name = rb_hash_aref(settings, ID2SYM(rb_intern("name")));
-  setup.set_caption(NIL_P(name) ? "Nimbrel" : StringValueCStr(name), nullptr);
+  setup.set_caption(NIL_P(name) ? nb_default_caption() : StringValueCStr(name), nullptr);
   return flags;
 }
 

@@ -20,6 +20,25 @@ bool is_download(const std::string &exe_dir) {
          nb_is_directory(exe_dir + "/" + RUBY_DIR);
 }
 
+DownloadInfo download_info(const std::string &exe_dir) {
+  DownloadInfo info;
+  if (!is_download(exe_dir)) return info;
+  const std::string mark = nb_read_start(exe_dir + "/" + DOWNLOAD_MARK, DOWNLOAD_MARK_LIMIT);
+  std::size_t at = std::string(DOWNLOAD_MARK_TEXT).size();
+  while (at < mark.size()) {
+    std::size_t end = mark.find('\n', at);
+    if (end == std::string::npos) break;  // a line cut short by the limit is not read
+    const std::string line = mark.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("name=", 0) == 0) info.name = line.substr(5);
+    // The icon is a file of the download, by a plain relative path.
+    if (line.rfind("icon=", 0) == 0 && line.size() > 5 && line[5] != '/' && line.find("..") == std::string::npos &&
+        line.find('\\') == std::string::npos && line.find(':') == std::string::npos)
+      info.icon = exe_dir + "/" + line.substr(5);
+  }
+  return info;
+}
+
 bool is_shipped(const std::string &exe_dir) {
   if constexpr (NB_SYSTEM_RUBY) return is_download(exe_dir);
   return !exe_dir.empty() && nb_is_directory(exe_dir + "/" + RUBY_DIR);

@@ -34,6 +34,17 @@ std::string executable_dir();
 // Whether exe_dir is a download: it holds the packer's mark.
 bool is_download(const std::string &exe_dir);
 
+// What the packer recorded of the game after the mark's first line, one "key=value" line each:
+// the name players know it by ("name=") and its icon's file in the download ("icon="). Empty
+// fields when exe_dir is no download or the packer recorded none.
+struct DownloadInfo {
+  std::string name;
+  std::string icon;  // absolute path
+};
+DownloadInfo download_info(const std::string &exe_dir);
+// The mark's size limit when it is read for the information (it is a few lines).
+inline constexpr std::size_t DOWNLOAD_MARK_LIMIT = 4096;
+
 // Whether an executable in exe_dir carries its own Ruby library: a download's, or any
 // Windows engine's (when its lib/ruby is there).
 bool is_shipped(const std::string &exe_dir);

@@ -2,6 +2,7 @@
 # files, and says what it copied; an engine is a download only when the packer marked it so.
 require 'harness'
 require 'open3'
+require 'window_driver'
 
 class PackOutputTest < Minitest::Test
   H = Harness
@@ -141,5 +142,68 @@ class PackOutputTest < Minitest::Test
     assert_equal 0, r.status, r.to_s
     assert_includes r.stdout, "Starting Nimbrel in #{File.realpath(game)}"
     assert_includes r.stdout, "set 1, gems on\n"
+  end
+
+  # --name and --icon: the window's title (when the game names none) and icon, the desktop
+  # entry beside the engine; without them the engine's own title, no icon, no entry.
+  IDENTITY_GAME = H.game(WindowDriver::GAME_HELPERS + <<~'RUBY')
+    NB.open_screen(64, 64, ARGV.first == 'own' ? { name: 'Own title' } : {})
+    mark('ready')
+    wait_for('done')
+  RUBY
+
+  def window_identity(download, args)
+    FileUtils.rm_f(%w[ready done].map { |f| File.join(download, f) })
+    identity = nil
+    r = H.run_in(H.make_dir, command: [File.join(download, 'hero')], args: args, env: WindowDriver.env) do |pid|
+      WindowDriver.wait_for(download, 'ready')
+      window = WindowDriver.window_of(pid)
+      hints, = Open3.capture2e({ 'DISPLAY' => WindowDriver.display }, 'xprop', '-id', window, 'WM_HINTS')
+      identity = [WindowDriver.window_name(window), hints.include?('bitmap id # to use for icon')]
+      WindowDriver.mark(download, 'done')
+    end
+    assert_equal 0, r.status, r.to_s
+    identity
+  end
+
+  def test_name_and_icon_of_a_download
+    game = File.join(H.make_dir, 'hero')
+    H.write_files(game, IDENTITY_GAME)
+    icon = File.join(H.make_dir, 'icon.png')
+    system('convert', '-size', '32x32', 'xc:#20a040', icon, exception: true)
+    named = File.join(H.make_dir, 'named')
+    made, status = pack(game, '-o', named, '--name', 'Star Catcher: "Deluxe"', '--icon', icon)
+    assert status.success?, made
+    plain = File.join(H.make_dir, 'plain')
+    made, status = pack(game, '-o', plain)
+    assert status.success?, made
+
+    assert_equal ['Star Catcher: "Deluxe"', true], window_identity(named, [])
+    assert_equal ['Own title', true], window_identity(named, ['own'])
+    assert_equal ['Nimbrel', false], window_identity(plain, [])
+    entry = File.read(File.join(named, 'hero.desktop'))
+    assert_includes entry.lines, "Name=Star Catcher: \"Deluxe\"\n"
+    assert_includes entry.lines, %(Exec=sh -c 'cd "$(dirname "$1")" && exec ./"$2"' sh %k "hero"\n)
+    refute File.exist?(File.join(plain, 'hero.desktop'))
+
+    big = File.join(H.make_dir, 'big.png')
+    system('convert', '-size', '1100x8', 'xc:red', big, exception: true)
+    root = H.make_dir
+    [
+      [['--name', ''], /the game's name "" must be one line/],
+      [['--name', "two\nlines"], /the game's name "two\\nlines" must be one line/],
+      [['--name', 'x' * 101], /must be one line of 1 to 100 characters/],
+      [['--icon', File.join(game, 'ruby/load.rb')], /the icon '.*load\.rb' is not a PNG image/],
+      [['--icon', '/nonexistent.png'], /cannot read the icon '\/nonexistent\.png'/],
+      [['--icon', big], /is 1100x8; it must be at most 1024x1024/]
+    ].each do |args, message|
+      output, status = pack(game, '-o', File.join(root, 'out'), *args)
+      refute status.success?, args.inspect
+      assert_match message, output, args.inspect
+      assert_empty Dir.children(root), args.inspect
+    end
+    output, status = Open3.capture2e(H::PACK, game, '--name', 'Hero', chdir: root)
+    assert_equal 2, status.exitstatus, 'a name is for a download only'
+    assert_match(/usage: nimbrel-pack/, output)
   end
 end
