@@ -26,7 +26,7 @@ module Nimbrel
                        :fed)
     private_constant :State
 
-    def initialize(width = 640, height = 480, title: 'Nimbrel', updates_per_second: 60, max_fps: 60,
+    def initialize(width = 640, height = 480, title: nil, updates_per_second: 60, max_fps: 60,
                    vsync: false, fullscreen: false, background: Color::BLACK, quit_on_escape: true)
       unless updates_per_second.is_a?(Numeric) && updates_per_second > 0
         raise ArgumentError, "updates_per_second must be above 0, not #{updates_per_second.inspect}"
