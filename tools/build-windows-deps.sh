@@ -124,7 +124,7 @@ recipe_freetype() {
 
 install_packages() {
   local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-    libz-mingw-w64-dev dpkg-dev cmake ruby make wine wine64 zip unzip xvfb xdotool libx11-dev)
+    libz-mingw-w64-dev dpkg-dev cmake ruby make wine wine64 zip unzip xvfb xdotool libx11-dev icoutils)
   "$here/install-deps.sh" "${packages[@]}"
 }
 

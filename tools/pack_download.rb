@@ -179,6 +179,10 @@ module NimbrelPack
       FileUtils.cp(source, destination)
     end
 
+    # Gives the engine copied to +path+ the game's name and icon where the system keeps them in
+    # the executable itself (nowhere, on most).
+    def name_engine(path, name, png); end
+
     # Files of the target's own beside the engine (the desktop's entry for the game, say):
     # [[relative path, contents], ...].
     def extra_files(game)
@@ -377,6 +381,11 @@ module NimbrelPack
       "#{HOST}-strip"
     end
 
+    # The executable's icon and its version's product name and description.
+    def name_engine(path, name, png)
+      WindowsIdentity.new(path).fill(name, png)
+    end
+
     def archive(folder)
       path = archive_path(folder)
       out, status = Open3.capture2e('zip', '-q', '-r', '-X', path, File.basename(folder), chdir: File.dirname(folder))
@@ -395,6 +404,121 @@ module NimbrelPack
       out, status = Open3.capture2e("#{HOST}-objdump", '-p', object)
       raise Error, "cannot read the DLLs #{object} needs (objdump): #{out.strip}" unless status.success?
       out.scan(/^\s*DLL Name: (\S+)/).flatten.map(&:downcase)
+    end
+  end
+
+  # The Windows engine's icon and version names, filled in in the copy a download ships. The
+  # engine is built with placeholders of a fixed room (tools/windows-identity.rb): an icon image
+  # of ICON_ROOM bytes and a version resource with long placeholder names, found through the
+  # executable's resource table and overwritten in place.
+  class WindowsIdentity
+    ICON_ROOM = 65_536
+    RT_ICON = 3
+    RT_GROUP_ICON = 14
+    RT_VERSION = 16
+
+    def initialize(path)
+      @path = path
+      @bytes = File.binread(path)
+      read_sections
+    end
+
+    # The name where the version's names are (every placeholder) and the PNG image as the
+    # icon (when given); writes the executable back.
+    def fill(name, png)
+      fill_version(name)
+      fill_icon(png) if png
+      File.binwrite(@path, @bytes)
+    end
+
+    private
+
+    def u16(at) = @bytes.byteslice(at, 2).unpack1('v')
+    def u32(at) = @bytes.byteslice(at, 4).unpack1('V')
+
+    def read_sections
+      pe = u32(0x3c)
+      raise Error, "'#{@path}' is not a Windows executable" unless @bytes.byteslice(pe, 4) == "PE\0\0"
+      count = u16(pe + 6)
+      optional = pe + 24
+      raise Error, "'#{@path}' is not a 64-bit Windows executable" unless u16(optional) == 0x20b
+      @resource_rva = u32(optional + 112 + 2 * 8)
+      table = optional + u16(pe + 20)
+      @sections = Array.new(count) do |i|
+        at = table + 40 * i
+        { rva: u32(at + 12), size: [u32(at + 8), u32(at + 16)].max, raw: u32(at + 20) }
+      end
+    end
+
+    def offset(rva)
+      section = @sections.find { |s| rva >= s[:rva] && rva < s[:rva] + s[:size] }
+      raise Error, "'#{@path}' has no icon and version room (build it again: make windows)" unless section
+      section[:raw] + rva - section[:rva]
+    end
+
+    # The file offset and the size field's offset of the first resource of +type+.
+    def resource(type)
+      raise Error, "'#{@path}' has no icon and version room (build it again: make windows)" if @resource_rva.zero?
+      root = offset(@resource_rva)
+      entry = lambda do |directory, id|
+        named = u16(directory + 12)
+        total = named + u16(directory + 14)
+        found = (0...total).map { |i| directory + 16 + 8 * i }.find { |e| id.nil? || (u32(e) == id && i_id?(e)) }
+        raise Error, "'#{@path}' has no resource of type #{type}" unless found
+        u32(found + 4)
+      end
+      level2 = entry.(root, type)
+      level3 = entry.(root + (level2 & 0x7fffffff), nil)
+      data = entry.(root + (level3 & 0x7fffffff), nil)
+      data_entry = root + data
+      [offset(u32(data_entry)), data_entry + 4]
+    end
+
+    def i_id?(entry) = (u32(entry) & 0x80000000).zero?
+
+    # The version resource made again around its fixed part, with the name as the product's
+    # name and description; it takes no more room than the placeholders' did.
+    def fill_version(name)
+      at, size_field = resource(RT_VERSION)
+      room = u32(size_field)
+      fixed = @bytes.byteslice(at + 40, 52)
+      raise Error, "'#{@path}' has no version room (build it again: make windows)" unless fixed.unpack1('V') == 0xFEEF04BD
+
+      strings = %w[FileDescription ProductName].map { |key| version_block(key, utf16(name), 1, '', name.encode(Encoding::UTF_16LE).bytesize / 2 + 1) }
+      table = version_block('040904B0', '', 1, strings)
+      translation = version_block('Translation', [0x409, 1200].pack('v2'), 0, '', 4)
+      children = [version_block('StringFileInfo', '', 1, [table]), version_block('VarFileInfo', '', 1, [translation])]
+      blob = version_block('VS_VERSION_INFO', fixed, 0, children, 52)
+      raise Error, "the game's name is too long for the Windows engine's version" if blob.bytesize > room
+
+      @bytes[at, room] = blob.ljust(room, "\0")
+      @bytes[size_field, 4] = [blob.bytesize].pack('V')
+    end
+
+    def utf16(text) = (text + "\0").encode(Encoding::UTF_16LE).b
+    def pad(bytes) = bytes + "\0".b * (-bytes.bytesize % 4)
+
+    # One block of a version resource: its length, its value's length, its type (1 for text),
+    # its key, its value and its children, each starting on a 32-bit boundary.
+    def version_block(key, value, type, children, value_length = 0)
+      body = pad("\0\0\0\0\0\0".b + utf16(key)) + value.b
+      children = Array(children)
+      body = pad(body) + children.each_with_index.map { |c, i| i < children.size - 1 ? pad(c) : c }.join unless children.empty?
+      body[0, 6] = [body.bytesize, value_length, type].pack('v3')
+      body
+    end
+
+    def fill_icon(png)
+      width, height = png.byteslice(16, 8).unpack('NN')
+      raise Error, "the icon is #{png.bytesize} bytes; the Windows engine takes at most #{ICON_ROOM}" if png.bytesize > ICON_ROOM
+      image, image_size = resource(RT_ICON)
+      raise Error, "'#{@path}' has no icon room of #{ICON_ROOM} bytes" unless u32(image_size) == ICON_ROOM
+      @bytes[image, ICON_ROOM] = png.b.ljust(ICON_ROOM, "\0")
+      @bytes[image_size, 4] = [png.bytesize].pack('V')
+      group, = resource(RT_GROUP_ICON)
+      # The group's one entry: width and height (0 for 256), ..., the image's size.
+      @bytes[group + 6, 2] = [width >= 256 ? 0 : width, height >= 256 ? 0 : height].pack('CC')
+      @bytes[group + 6 + 8, 4] = [png.bytesize].pack('V')
     end
   end
 
@@ -438,6 +562,7 @@ module NimbrelPack
       engine = @target.engine_source
       raise Error, "the engine '#{engine}' was not found (build it first)" unless File.file?(engine)
       place(@engine_file) { |to| @target.copy_engine(engine, to) }
+      @target.name_engine(File.join(@folder, @engine_file), @title || @name, @icon_source && File.binread(@icon_source))
       place(ICON) { |to| FileUtils.cp(@icon_source, to) } if @icon_source
       extensions = copy_ruby_library
       @target.libraries(engine, extensions).each do |source, relative|

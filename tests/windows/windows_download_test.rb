@@ -3,6 +3,7 @@
 require 'harness'
 require 'open3'
 require 'own_folder_game'
+require 'window_driver'
 
 class WindowsDownloadTest < Minitest::Test
   H = Harness
@@ -99,5 +100,43 @@ class WindowsDownloadTest < Minitest::Test
         assert_equal "Couldn't initialize SDL: No available video device\n", H.from_windows(stderr)
       end
     end
+  end
+
+  # --name and --icon: the executable's own icon and version names, and the window's title and
+  # icon when the game names none.
+  def test_name_and_icon_in_the_executable_and_on_the_window
+    game = File.join(H.make_dir, 'hero')
+    H.write_files(game, H.game(WindowDriver::GAME_HELPERS + <<~'RUBY'))
+      NB.open_screen(64, 64, {})
+      mark('ready')
+      wait_for('done')
+    RUBY
+    icon = File.join(H.make_dir, 'icon.png')
+    system('convert', '-size', '48x48', 'xc:#2040a0', icon, exception: true)
+    out = File.join(H.make_dir, 'hero')
+    name = "Star Catcher: \"Deluxe\" \u2605"
+    log, status = Open3.capture2e(H::PACK, '--windows', game, '-o', out, '--name', name, '--icon', icon)
+    assert status.success?, log
+    exe = File.join(out, 'hero.exe')
+
+    rc, status = Open3.capture2e('x86_64-w64-mingw32-windres', '-i', exe, '-O', 'rc')
+    assert status.success?, rc
+    %w[FileDescription ProductName].each do |key|
+      assert_includes rc, %(VALUE "#{key}", L"Star Catcher: ""Deluxe"" \\x2605"\n)
+    end
+    extracted = File.join(H.make_dir, 'hero')
+    system('wrestool', '-x', '--raw', '-t', '3', exe, '-o', "#{extracted}.png", exception: true)
+    assert_equal File.binread(icon), File.binread("#{extracted}.png")
+    system('wrestool', '-x', '-t', '14', exe, '-o', "#{extracted}.ico", exception: true)
+    assert_equal 'PNG 48x48', Open3.capture2('identify', '-format', '%m %wx%h', "#{extracted}.ico")[0]
+
+    r = H.run_in(H.make_dir, command: ['wine', exe], env: WindowDriver.env.merge('WINEDEBUG' => '-all', 'SDL_VIDEODRIVER' => nil)) do |pid|
+      WindowDriver.wait_for(out, 'ready', timeout: 60)
+      # (SDL 1.2 titles Windows windows in the system's 8-bit code page: the star does not
+      # survive there, whoever names the window.)
+      assert_equal 'Star Catcher: "Deluxe" ?', WindowDriver.window_name(WindowDriver.window_of(pid))
+      WindowDriver.mark(out, 'done')
+    end
+    assert_equal 0, r.status, r.to_s
   end
 end
