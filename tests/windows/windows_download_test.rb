@@ -100,6 +100,18 @@ class WindowsDownloadTest < Minitest::Test
         assert_equal "Couldn't initialize SDL: No available video device\n", H.from_windows(stderr)
       end
     end
+
+    # The guide's own command for checking a Windows download, run where a CI has set
+    # SDL_VIDEODRIVER=x11 for the Linux engine, as the testing page tells it to.
+    guide = File.read(File.join(H::SOURCE_DIR, 'docs/shipping.md'))
+    command = guide[/^```sh\n(cd dist\/mygame && .*wine mygame\.exe.*)\n```/, 1]
+    assert command, 'the guide shows how to run a Windows download under Wine'
+    command = command.sub('cd dist/mygame', "cd #{out}").sub('mygame.exe', 'own_folder.exe')
+    %w[stdout.txt stderr.txt].each { |f| FileUtils.rm_f(File.join(out, f)) }
+    shown, status = Open3.capture2e({ 'WINEDEBUG' => '-all', 'SDL_VIDEODRIVER' => 'x11', 'ALSOFT_DRIVERS' => 'null' },
+                                    'sh', '-c', command)
+    assert status.success?, shown
+    assert H.from_windows(shown).end_with?(OwnFolderGame::OUTPUT), shown
   end
 
   # --name and --icon: the executable's own icon and version names, and the window's title and
