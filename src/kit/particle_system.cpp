@@ -151,11 +151,12 @@ bool ParticleSystem::update(double seconds) {
   particles_.resize(kept);
 
   if (active_) {
-    owed_ += settings_.rate * seconds;
+    // A long pause owes more than there is room for: the rest is dropped, not kept for later
+    // (and the sum stays finite, however large the rate and the time).
+    const size_t room = capacity_ - std::min(capacity_, particles_.size());
+    owed_ = std::min(owed_ + settings_.rate * seconds, static_cast<double>(capacity_) + 1);
     const double whole = std::floor(owed_);
     owed_ -= whole;
-    // A long pause owes more than there is room for: the rest is dropped, not kept for later.
-    const size_t room = capacity_ - std::min(capacity_, particles_.size());
     const size_t thrown = whole >= static_cast<double>(room) ? room : static_cast<size_t>(whole);
     particles_.reserve(particles_.size() + thrown);
     for (size_t i = 0; i < thrown; ++i) throw_one(static_cast<double>(i + 1) / static_cast<double>(thrown));

@@ -73,6 +73,14 @@ TEST(ParticleSystem, RateThrowsWhatTheTimeOwes) {
   system.set_active(true);
   system.update(0.005);  // nothing owed from the inactive time: half a particle
   EXPECT_EQ(system.size(), 0u);
+  // Owed beyond any number: the room filled, nothing owed afterwards.
+  system.clear();
+  system.set(still_at(0, 0, 1e300, 1));
+  system.update(1e300);
+  EXPECT_EQ(system.size(), 10u);
+  system.set(still_at(0, 0, 1, 1));
+  system.update(2);  // those die; two seconds owe two
+  EXPECT_EQ(system.size(), 2u);
 }
 
 TEST(ParticleSystem, BurstsFillOnlyTheRoomThereIs) {
