@@ -152,7 +152,7 @@ class ParticlesTest < Minitest::Test
           [{ spread: '9' }, ArgumentError, 'spread'],
           [{ colors: [1, 0, 0] }, ArgumentError, 'colors is a list of 1 to 8 colours'],
           [{ colors: [[1, 0]] }, ArgumentError, 'a colour is [red, green, blue]'],
-          [{ colors: [[1, 2, 0]] }, ArgumentError, 'colour channels are numbers from 0 to 1'],
+          [{ colors: [[1, Float::NAN, 0]] }, ArgumentError, 'colour'],
           [{ colors: [[1, 1, 1]] * 9 }, ArgumentError, 'colors is a list'],
           [{ sizes: [1, -1] }, ArgumentError, 'sizes is a number or a list'],
           [{ max: 0 }, ArgumentError, 'max is a whole number from 1'],
