@@ -174,8 +174,10 @@ void ParticleSystem::clear() {
 }
 
 void ParticleSystem::colour_and_size(float t, uint32_t *packed, float *size) const {
-  const auto stop = [t](size_t count, size_t *index, float *fraction) {
-    const float place = std::min(std::max(t, 0.0f), 1.0f) * static_cast<float>(count - 1);
+  // A life too short for a float (a lifetime of 1e-300 s) gives 0 / 0: the start of a life.
+  const float life = t > 0 ? (t < 1 ? t : 1.0f) : 0.0f;
+  const auto stop = [life](size_t count, size_t *index, float *fraction) {
+    const float place = life * static_cast<float>(count - 1);
     *index = std::min(static_cast<size_t>(place), count - 1);
     *fraction = place - static_cast<float>(*index);
   };

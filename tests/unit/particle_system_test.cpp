@@ -162,7 +162,7 @@ TEST(ParticleSystem, RandomSettingsStayInTheirRanges) {
   }
   double lowest_angle = 360, highest_angle = -360;
   for (const auto &p : system.particles()) {
-    const double speed = std::hypot(p.vx, p.vy), angle = std::atan2(p.vy, p.vx) * 180 / M_PI;
+    const double speed = std::hypot(p.vx, p.vy), angle = std::atan2(p.vy, p.vx) * 180 / 3.14159265358979323846;
     ASSERT_GE(speed, 5 - 1e-4);
     ASSERT_LE(speed, 15 + 1e-4);
     ASSERT_GE(p.life, 1.0f);
@@ -230,7 +230,14 @@ TEST(ParticleSystem, QuadsCarryColourAndSizeAlongTheLife) {
   system.set_colors(three, 3);
   system.write_quads(4, 2, kUnitCoords);
   EXPECT_EQ(system.colors()[0], 0xFF000000u);
+  // A life too short for a float is drawn as its start, then over.
   system.clear();
+  system.set(still_at(50, 50, 0, 1e-300));
+  system.emit(1);
+  system.write_quads(4, 2, kUnitCoords);
+  EXPECT_EQ(system.colors()[0], 0xFFFFFFFFu);
+  system.update(0);
+  EXPECT_EQ(system.size(), 0u);
   system.write_quads(4, 2, kUnitCoords);
   EXPECT_TRUE(system.vertices().empty());
 }
