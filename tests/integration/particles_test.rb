@@ -108,15 +108,22 @@ class ParticlesTest < Minitest::Test
       end
 
       def test_the_same_seed_throws_the_same_particles
-        shots = [1, 1, 2].map do |seed|
+        reseeded = Nimbrel::Particles.new(nil, x: 32, y: 32, seed: 5, speed: 5..25, spread: 360, lifetime: 0.5..1.5, rate: 40)
+        3.times { reseeded.update(0.1) } # its numbers used, then started again from seed 1
+        shots = [1, 1, 2, :again].map do |seed|
           setup
-          p = Nimbrel::Particles.new(nil, x: 32, y: 32, seed: seed, speed: 5..25, spread: 360, lifetime: 0.5..1.5, rate: 40)
+          p = if seed == :again
+                reseeded.clear.tap { |r| r.seed = 1 }
+              else
+                Nimbrel::Particles.new(nil, x: 32, y: 32, seed: seed, speed: 5..25, spread: 360, lifetime: 0.5..1.5, rate: 40)
+              end
           5.times { p.update(0.1) }
           p.draw
           lit
         end
         assert_equal shots[0], shots[1]
         refute_equal shots[0], shots[2]
+        assert_equal shots[0], shots[3]
         assert_operator shots[0].size, :>=, 10
       end
 
