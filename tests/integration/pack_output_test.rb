@@ -146,10 +146,17 @@ class PackOutputTest < Minitest::Test
 
   # --name and --icon: the window's title (when the game names none) and icon, the desktop
   # entry beside the engine; without them the engine's own title, no icon, no entry.
-  IDENTITY_GAME = H.game(WindowDriver::GAME_HELPERS + <<~'RUBY')
-    NB.open_screen(64, 64, ARGV.first == 'own' ? { name: 'Own title' } : {})
-    mark('ready')
-    wait_for('done')
+  IDENTITY_GAME = H.game(WindowDriver::GAME_HELPERS + <<~'RUBY', load_extra: "require 'nimbrel'\n")
+    if ARGV.first == 'kit'
+      Class.new(Nimbrel::Game) do
+        def setup = mark('ready')
+        def update(dt) = (quit if File.exist?('done'))
+      end.new(64, 64).run
+    else
+      NB.open_screen(64, 64, ARGV.first == 'own' ? { name: 'Own title' } : {})
+      mark('ready')
+      wait_for('done')
+    end
   RUBY
 
   def window_identity(download, args)
@@ -180,7 +187,9 @@ class PackOutputTest < Minitest::Test
 
     assert_equal ['Star Catcher: "Deluxe"', true], window_identity(named, [])
     assert_equal ['Own title', true], window_identity(named, ['own'])
+    assert_equal ['Star Catcher: "Deluxe"', true], window_identity(named, ['kit'])
     assert_equal ['Nimbrel', false], window_identity(plain, [])
+    assert_equal ['Nimbrel', false], window_identity(plain, ['kit'])
     entry = File.read(File.join(named, 'hero.desktop'))
     assert_includes entry.lines, "Name=Star Catcher: \"Deluxe\"\n"
     assert_includes entry.lines, %(Exec=sh -c 'cd "$(dirname "$1")" && exec ./"$2"' sh %k "hero"\n)
