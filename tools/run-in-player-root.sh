@@ -7,8 +7,8 @@
 # ($NIMBREL_PLAYER_ROOT_CACHE, by default /var/cache/nimbrel/player-root) and never changed
 # by a run: each run sees it through a private mount namespace, with the machine's /tmp (where
 # the download, the X server's socket and its authority file are), /dev and /proc.
-# The environment is emptied but for the display, the video driver, OpenAL Soft's settings and
-# the NIMBREL_ variables. Making the system needs root (or sudo); a run needs root or
+# The environment is emptied but for the display, the video driver, OpenAL Soft's settings, the
+# sanitizers' options (a sanitizer build's download) and the NIMBREL_ variables. Making the system needs root (or sudo); a run needs root or
 # unprivileged user namespaces.
 set -euo pipefail
 if [[ $# -lt 1 ]]; then
@@ -60,7 +60,8 @@ for dir in tmp dev proc; do mount --rbind "/$dir" "$root/$dir"; done
 env=(HOME=/tmp PATH=/usr/bin:/bin LANG=C.UTF-8)
 while IFS='=' read -r name _; do
   case $name in
-    DISPLAY | XAUTHORITY | SDL_VIDEODRIVER | GALLIUM_NOOP | LIBGL_ALWAYS_SOFTWARE | ALSOFT_* | NIMBREL_*)
+    DISPLAY | XAUTHORITY | SDL_VIDEODRIVER | GALLIUM_NOOP | LIBGL_ALWAYS_SOFTWARE | ALSOFT_* | NIMBREL_* | \
+      ASAN_OPTIONS | LSAN_OPTIONS | UBSAN_OPTIONS)
       [[ $name == NIMBREL_IN_PLAYER_ROOT ]] || env+=("$name=${!name}") ;;
   esac
 done < <(env)

@@ -13,6 +13,24 @@ class PlayerRootTest < Minitest::Test
   AS_PLAYER = File.join(H::SOURCE_DIR, 'tools/run-as-player.sh')
   EXAMPLE = File.join(H::SOURCE_DIR, 'examples')
 
+  # The sanitizers' options of a sanitizer build, with their suppression files copied where the
+  # clean system sees them (its /tmp is this machine's).
+  def root_env(env)
+    %w[LSAN_OPTIONS UBSAN_OPTIONS].each_with_object(env.dup) do |name, result|
+      next unless ENV[name]
+      result[name] = ENV[name].gsub(/(?<![\w])suppressions=([^:]+)/) do
+        file = Regexp.last_match(1)
+        copy = File.join(H.make_dir, File.basename(file))
+        FileUtils.cp(file, copy)
+        "suppressions=#{copy}"
+      end
+    end
+  end
+
+  def run_in_root(command, env)
+    H.run_in(H.make_dir, command: command, env: root_env(env), timeout: 300)
+  end
+
   def pack_download(game_dir, out)
     output, status = Open3.capture2e(H::PACK, '--linux', game_dir, '-o', out)
     assert status.success?, output
@@ -30,7 +48,7 @@ class PlayerRootTest < Minitest::Test
     pack_download(EXAMPLE, download)
     wav = File.join(H.make_dir, 'heard.wav')
     env = StarCatcherDemo.wave_env(File.dirname(wav), wav).merge('NIMBREL_EXAMPLE_DEMO' => '1')
-    player = H.run_in(H.make_dir, command: [IN_ROOT, File.join(download, 'examples')], env: env, timeout: 300)
+    player = run_in_root([IN_ROOT, File.join(download, 'examples')], env)
     assert_equal 0, player.status, player.to_s
     assert_equal '', player.errors
     assert_equal dev.stdout.lines.drop(1).join, player.stdout
@@ -48,10 +66,13 @@ class PlayerRootTest < Minitest::Test
     download = File.join(H.make_dir, 'quiet')
     pack_download(game, download)
     env = { 'ALSOFT_DRIVERS' => nil, 'ALSOFT_LOGLEVEL' => '3' }
+    # (In a sanitizer build, LeakSanitizer's tracer crashes every time it stops the threads
+    # PipeWire's client starts: these runs look at what is loaded, the others check leaks.)
+    env['ASAN_OPTIONS'] = "#{ENV['ASAN_OPTIONS']}:detect_leaks=0" if ENV['ASAN_OPTIONS']
     libraries = %w[libpipewire-0.3.so.0 libpulse.so.0 libasound.so.2]
     [[IN_ROOT, libraries], [AS_PLAYER, []]].each do |runner, missing|
       command = runner == AS_PLAYER ? [runner, download] : [runner]
-      r = H.run_in(H.make_dir, command: command + [File.join(download, 'quiet')], env: env, timeout: 300)
+      r = run_in_root(command + [File.join(download, 'quiet')], env)
       assert_equal 0, r.status, r.to_s
       assert r.stdout.end_with?("started\n"), r.to_s
       libraries.each do |library|
