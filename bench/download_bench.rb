@@ -64,7 +64,7 @@ Dir.mktmpdir('nimbrel-bench-') do |root|
     'libruby' => files.grep(%r{\Alib/libruby}),
     'SDL (video only)' => files.grep(%r{\Alib/libSDL}),
     'OpenAL Soft' => files.grep(%r{\Alib/libopenal}),
-    'other libraries (GLU, PNG, Vorbis, Ogg, FreeType, GMP, crypt, YAML)' =>
+    'other libraries (GLU, PNG, Vorbis, FreeType, GMP, YAML...)' =>
       files.grep(%r{\Alib/[^/]+\z}).grep_v(%r{\Alib/lib(ruby|SDL|openal)}),
     "Ruby's library: scripts" => files.grep(%r{\Alib/ruby/}).grep_v(%r{\Alib/ruby/native/}),
     "Ruby's library: encodings" => files.grep(%r{\Alib/ruby/native/enc/}),
