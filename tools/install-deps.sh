@@ -10,7 +10,7 @@ packages=("$@")
   libopenal-dev libpng-dev libvorbis-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev
   xvfb xauth xdotool x11-utils
-  sox vorbis-tools imagemagick
+  sox vorbis-tools imagemagick pulseaudio pulseaudio-utils debootstrap
   clang libclang-rt-14-dev libosmesa6-dev
 )
 missing=()

@@ -2,7 +2,7 @@
 # Debian 12 made with debootstrap (minbase, OpenGL and GLX, X11: tools/run-in-player-root.sh),
 # which has no sound server's library, no Ruby and none of the engine's libraries; and on this
 # machine with the download's libraries hidden (tools/run-as-player.sh), where the sound
-# servers' libraries are.
+# servers' libraries are, and where a PulseAudio server of the test's own plays what it hears.
 require 'harness'
 require 'star_catcher_demo'
 require 'open3'
@@ -79,6 +79,40 @@ class PlayerRootTest < Minitest::Test
         assert_equal missing.include?(library), r.stderr.include?("Failed to load #{library}"),
                      "#{File.basename(runner)}: #{library}\n#{r.stderr}"
       end
+    end
+  end
+
+  # With a PulseAudio server there (one of this test's own, its output a null sink recorded
+  # from its monitor), OpenAL Soft finds it by itself and the game is heard through it.
+  def test_plays_through_the_sound_server_that_is_there
+    dir = H.make_dir
+    socket = File.join(dir, 'pulse.sock')
+    server_env = { 'HOME' => dir, 'PULSE_RUNTIME_PATH' => File.join(dir, 'run') }
+    server = Process.spawn(server_env, 'pulseaudio', '--daemonize=no', '--exit-idle-time=-1', '-n',
+                           '--use-pid-file=no', '--disable-shm=yes', '--load=module-null-sink sink_name=heard',
+                           "--load=module-native-protocol-unix auth-anonymous=1 socket=#{socket}",
+                           out: File::NULL, err: File::NULL)
+    client = { 'PULSE_SERVER' => "unix:#{socket}" }
+    deadline = Time.now + 30
+    sleep 0.1 until system(client, 'pactl', 'info', out: File::NULL, err: File::NULL) || Time.now > deadline
+    raw = File.join(dir, 'heard.raw')
+    recorder = Process.spawn(client, 'parec', '-d', 'heard.monitor', '--raw', '--format=s16le', '--rate=44100',
+                             '--channels=2', out: raw, err: File::NULL)
+    download = File.join(H.make_dir, 'star-catcher')
+    pack_download(EXAMPLE, download)
+    env = client.merge('ALSOFT_DRIVERS' => nil, 'NIMBREL_EXAMPLE_DEMO' => '1', 'ALSOFT_LOGLEVEL' => '2')
+    env['ASAN_OPTIONS'] = "#{ENV['ASAN_OPTIONS']}:detect_leaks=0" if ENV['ASAN_OPTIONS'] # (LeakSanitizer's tracer and PipeWire's threads, as above)
+    player = H.run_in(H.make_dir, command: [AS_PLAYER, download, File.join(download, 'examples')], env: env)
+    assert_equal 0, player.status, player.to_s
+    Process.kill('TERM', recorder)
+    Process.wait(recorder)
+    samples = File.binread(raw).unpack('s<*')
+    loud = samples.each_slice(2 * 4410).count { |tenth| tenth.map(&:abs).max.to_i > 1000 }
+    assert_operator loud, :>, 30, "at least 3 s of the demo's music heard through PulseAudio\n#{player.stderr}"
+  ensure
+    [recorder, server].compact.each do |pid|
+      Process.kill('TERM', pid) rescue nil
+      Process.wait(pid) rescue nil
     end
   end
 end
