@@ -37,11 +37,19 @@ template <typename Record> struct NativeKind {
   const char *gone = "the native object was released";
 };
 
+// What NativeArg checks when it is made: the class alone (for what opens or deletes a record), or
+// also that the record is live, so that a released object is reported before any conversion
+// error of a later argument. get() checks again either way.
+enum class NativeCheck { live, any };
+
 template <typename Record> class NativeArg {
  public:
-  // Checks the object's class now (TypeError for anything else); runs no script code.
-  NativeArg(VALUE object, const NativeKind<Record> &kind) : object_(object), kind_(kind) {
+  // Checks the object now (TypeError for anything of another class; RuntimeError for a record
+  // that is not live, unless `check` is any); runs no script code.
+  NativeArg(VALUE object, const NativeKind<Record> &kind, NativeCheck check = NativeCheck::live)
+      : object_(object), kind_(kind) {
     rb_check_typeddata(object, kind.type);
+    if (check == NativeCheck::live) get();
   }
 
   // The record, checked live. Only after the last conversion (see above).

@@ -4,6 +4,10 @@
 
 #include <ruby.h>
 
+// A part whose objects hold a native record reaches the record through NativeArg, and only
+// after converting every other argument of the call (native_object.h says why).
+#include "native_object.h"
+
 // The module, once Init_kit ran.
 extern VALUE rbkit_mNimbrelKit;
 

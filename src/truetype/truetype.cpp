@@ -61,7 +61,7 @@ bool open_face(FaceBox *box, VALUE path, int pixels, char *reason, size_t reason
 }
 
 VALUE face_initialize(VALUE self, VALUE path, VALUE size) {
-  const NativeArg<FaceBox> box(self, face_kind);
+  const NativeArg<FaceBox> box(self, face_kind, NativeCheck::any);
   if (!NIL_P(path)) FilePathValue(path);
   const int pixels = NUM2INT(size);
   // Checked once every conversion ran: the size's may have changed the path's String.
@@ -81,8 +81,8 @@ VALUE face_initialize(VALUE self, VALUE path, VALUE size) {
 // dup and clone: a face of its own on the same font bytes, at the same size. A copy of a face
 // that was never opened is not opened either.
 VALUE face_initialize_copy(VALUE self, VALUE original) {
-  const NativeArg<FaceBox> box(self, face_kind);
-  const NativeArg<FaceBox> from(original, face_kind);
+  const NativeArg<FaceBox> box(self, face_kind, NativeCheck::any);
+  const NativeArg<FaceBox> from(original, face_kind, NativeCheck::any);
   if (self == original) return self;
   rb_check_frozen(self);
   refuse_open(box);
