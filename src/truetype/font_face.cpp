@@ -56,7 +56,10 @@ Face::~Face() = default;
 
 std::unique_ptr<Face> Face::finish(std::unique_ptr<Impl> impl, int error_code, std::string *error) {
   if (error_code) {
-    *error = error_code == FT_Err_Unknown_File_Format ? "is not a font FreeType can read" : "cannot be read as a font";
+    // Data too short for any font's header ends in a read past its end.
+    const bool not_a_font = error_code == FT_Err_Unknown_File_Format || error_code == FT_Err_Invalid_Stream_Operation ||
+                            error_code == FT_Err_Invalid_Stream_Read || error_code == FT_Err_Invalid_Stream_Seek;
+    *error = not_a_font ? "is not a font FreeType can read" : "cannot be read as a font";
     return nullptr;
   }
   if (!FT_IS_SCALABLE(impl->face)) {
@@ -83,6 +86,10 @@ std::unique_ptr<Face> Face::open_bytes(std::shared_ptr<const std::vector<unsigne
                                        const unsigned char *data, size_t size, int pixel_size, std::string *error) {
   if (pixel_size < 1 || pixel_size > kLargestPixelSize) {
     *error = "size must be 1 to " + std::to_string(kLargestPixelSize) + " pixels";
+    return nullptr;
+  }
+  if (size == 0) {
+    *error = "is empty, not a font";
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
