@@ -58,8 +58,8 @@ module Hostile
     v
   end
   CLOSES = Converting.new('Hostile::CLOSES') { |v| Hostile.close_own_handles; v }
-  # Conversions that open the run's faces, texture parts, batches and music again (initialize,
-  # initialize_copy), among them the object of the call being converted for.
+  # Conversions that open the run's faces, texture parts, batches, particle systems and music
+  # again (initialize, initialize_copy), among them the object of the call being converted for.
   REOPENS = Converting.new('Hostile::REOPENS') { |v| Hostile.reopen_objects; v }
   # Conversions that damage, replace or remove the font files the run's faces and fonts were
   # loaded from.
@@ -352,6 +352,19 @@ module Hostile
         choose(random, [65, 0, 32, 0x2603, 0xFFFF, 0x10FFFF, 0x110000, -1, 2**64].map { |n| Value.new(n, n.inspect) })
       when :kit_channels
         choose(random, [2, 4, 3, 0, -1, 2**40].map { |n| Value.new(n, n.to_s) })
+      when :kit_colors
+        colors = Array.new(sometimes(random, [0, 9, 100], random.rand(1..4))) do
+          sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0], [1.5, 0, 0], nil], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
+        end
+        Value.new(colors, colors.inspect)
+      when :particle_capacity
+        choose(random, [1, 10, 300, 2000, 0, -1, 2**20, 2**20 + 1, 2**40].map { |n| Value.new(n, n.inspect) })
+      when :particle_count
+        choose(random, [0, 1, 5, 200, 2000, -1, 1e9, Float::NAN, 2.5].map { |n| Value.new(n, n.inspect) })
+      when :particle_seed
+        choose(random, [0, 1, 42, -1, 2**63, 2**64 - 1, 2**64].map { |n| Value.new(n, n.inspect) })
+      when :seconds
+        choose(random, [0.016, 0.016, 0.1, 0, 1, 1e6, 1e308, -1, Float::NAN].map { |n| Value.new(n, n.inspect) })
       when :kit_color
         color = sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0]], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
         random.rand(4).zero? ? Value.new(nil, 'nil') : Value.new(color, color.inspect)
@@ -468,7 +481,7 @@ module Hostile
     ]
   end
 
-  # The kit's native help: quads drawn at once and sprite batches.
+  # The kit's native help: quads drawn at once, sprite batches, particles and font faces.
   def kit_rows
     f = :float
     [
@@ -483,6 +496,19 @@ module Hostile
       row(:quads, :add_placed, [f, f, :part, :kit_color, f, f, f, :kit_origin], weight: 2),
       row(:quads, :draw, %i[texture kit_blend], weight: 2),
       *rows(:quads, %i[clear size], [], weight: 0.5),
+      row(NimbrelKit::Particles, :new, %i[particle_capacity particle_seed], weight: 0.3),
+      row(:particles, :configure, [f] * 13, weight: 2),
+      row(:particles, :move_to, [f, f]),
+      row(:particles, :colors=, [:kit_colors]),
+      row(:particles, :sizes=, [:numbers]),
+      row(:particles, :capacity=, [:particle_capacity], weight: 0.3),
+      row(:particles, :seed=, [:particle_seed], weight: 0.3),
+      row(:particles, :active=, [:bool], weight: 0.3),
+      row(:particles, :emit, [:particle_count], weight: 2),
+      row(:particles, :update, [:seconds], weight: 2),
+      row(:particles, :draw, %i[texture part kit_blend], weight: 2),
+      *rows(:particles, %i[active? clear size], [], weight: 0.3),
+      *rows(:particles, %i[dup clone], [], weight: 0.1),
       row(NimbrelTrueType::Face, :new, %i[font_path font_size], weight: 0.3),
       row(:face, :glyph, [:code_point], weight: 2),
       row(:face, :kerning, %i[code_point code_point], weight: 2),
@@ -632,6 +658,7 @@ module Hostile
     ALC => -> { ALC.singleton_methods(false) },
     NimbrelKit => -> { NimbrelKit.singleton_methods(false) },
     :quads => -> { NimbrelKit::Quads.public_instance_methods(false) },
+    :particles => -> { NimbrelKit::Particles.public_instance_methods(false) },
     :face => -> { NimbrelTrueType::Face.public_instance_methods(false) },
     :font => -> { Nimbrel::Font.public_instance_methods(false) },
     :texture => -> { Nimbrel::Texture.public_instance_methods(false) },
@@ -656,12 +683,12 @@ module Hostile
   end
 
   # Objects and names the calls made, for later calls to use: at most this many of each.
-  POOL_LIMITS = { music: 8, quads: 4, part: 4, face: 3, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5, source: 24,
-                  buffer: 24, font: 3, texture: 4, batch: 3 }.freeze
+  POOL_LIMITS = { music: 8, quads: 4, particles: 3, part: 4, face: 3, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5,
+                  source: 24, buffer: 24, font: 3, texture: 4, batch: 3 }.freeze
   KEPT_CLASSES = { NB::Music => :music, Nurbs => :nurbs, Tess => :tess, Quadric => :quadric,
                    ALC::ALCdevice => :device, ALC::ALCcontext => :context, NimbrelKit::Quads => :quads,
-                   NimbrelKit::TexturePart => :part, NimbrelTrueType::Face => :face, Nimbrel::Font => :font,
-                   Nimbrel::Texture => :texture, Nimbrel::SpriteBatch => :batch }.freeze
+                   NimbrelKit::Particles => :particles, NimbrelKit::TexturePart => :part, NimbrelTrueType::Face => :face,
+                   Nimbrel::Font => :font, Nimbrel::Texture => :texture, Nimbrel::SpriteBatch => :batch }.freeze
 
   def pool(kind) = (@pools ||= Hash.new { |pools, key| pools[key] = [] })[kind]
   # Devices and contexts the run opened or created itself (not the start-up pair).
@@ -819,6 +846,13 @@ module Hostile
       quads.send(:initialize_copy, pool(:quads)[i - 1])
     rescue *ACCEPTED
       nil
+    end
+    pool(:particles).each_with_index do |particles, i|
+      [-> { particles.send(:initialize, 4, i) }, -> { particles.send(:initialize_copy, pool(:particles)[i - 1]) }].each do |step|
+        step.call
+      rescue *ACCEPTED
+        nil
+      end
     end
     pool(:music).each do |music|
       music.send(:initialize, ogg_files.first, false)

@@ -67,7 +67,7 @@ class FontFaceTest < Minitest::Test
   end
 
   # dup and clone copy the native part: a face of its own on the same font, a part's size and
-  # texture coordinates, a batch's sprites.
+  # texture coordinates, a batch's sprites, a particle system's particles and settings.
   def test_copies_are_copies
     run_tests(<<~'RUBY', runs: 1)
       class CopyTest < Minitest::Test
@@ -99,6 +99,13 @@ class FontFaceTest < Minitest::Test
           NB.clear_screen
           copy.draw(texture.id, nil)
           assert_equal 32, lit
+
+          particles = NimbrelKit::Particles.new(10, 7)
+          particles.emit(3)
+          twin = particles.dup
+          assert_equal 3, twin.size
+          [particles, twin].each { |system| system.update(0.25) }
+          assert_equal particles.size, twin.size
         end
       end
     RUBY
