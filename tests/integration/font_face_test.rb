@@ -138,6 +138,47 @@ class FontFaceTest < Minitest::Test
     RUBY
   end
 
+  # Wrapping measured the whole line again for each word it added: a long paragraph took time in
+  # the square of its length (the hostile run met a hang). Each word is measured once now, with
+  # the same lines as before.
+  def test_wrapping_measures_each_word_once
+    run_tests(<<~'RUBY', runs: 1)
+      class WrapTest < Minitest::Test
+        # The lines as the whole line's width says, as wrap gave them before.
+        def reference(font, text, limit)
+          (text.empty? ? [''] : text.split("\n", -1)).flat_map do |line|
+            words = line.split(' ')
+            next [line.strip] if words.size <= 1
+            words.drop(1).each_with_object([words.first]) do |word, wrapped|
+              joined = "#{wrapped.last} #{word}"
+              font.width(joined) <= limit ? wrapped[-1] = joined : wrapped << word
+            end
+          end
+        end
+
+        def test_same_lines_in_time_proportional_to_the_text
+          calls = 0
+          kerning = lambda do |a, b|
+            calls += 1
+            { %w[A V] => -3, %w[f \ ] => 2, %w[\  T] => -1 }.fetch([a, b], 0)
+          end
+          glyphs = (32..126).to_h { |c| [c.chr, Nimbrel::Font::Glyph.new(nil, 5 + c % 4)] }
+          font = Nimbrel::Font.new(Nimbrel::Font.default.texture, glyphs, 10, kerning: kerning)
+          [
+            ['AV To of AV', 20], ['AV To of AV', 27], ['off To AVAV  spaced   out', 40], ["two\nlines of words", 35],
+            ['one', 1], ['', 10], ['a b c d e f g', 12], ['aaaaaaaaaaaa b', 30],
+          ].each do |text, limit|
+            assert_equal reference(font, text, limit), font.wrap(text, limit), "#{text.inspect} in #{limit}"
+          end
+          long = (['of To AV'] * 300).join(' ')
+          calls = 0
+          assert_equal [long], font.wrap(long, 1e9)
+          assert_operator calls, :<, 3 * long.size # each pair of neighbours about once
+        end
+      end
+    RUBY
+  end
+
   # What is not a regular file of a font's size is refused at once, naming the file and the
   # reason, through the kit as well; a named pipe blocked the engine for ever.
   def test_files_that_are_not_font_files_are_refused_at_once
