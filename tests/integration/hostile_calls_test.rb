@@ -43,7 +43,7 @@ class HostileCallsTest < Minitest::Test
   # The kit's native modules and its Ruby alone: every call meets fonts, faces, textures, sprite
   # batches and the files faces came from, some after SDL ended.
   def test_hostile_kit_and_fonts
-    run_hostile('0.2', ENV.fetch('NIMBREL_HOSTILE_CALLS', ENV['ASAN_OPTIONS'] ? '8000' : '40000'), only: 'kit')
+    run_hostile('0.2', ENV.fetch('NIMBREL_HOSTILE_CALLS', ENV['ASAN_OPTIONS'] ? '20000' : '40000'), only: 'kit')
   end
 
   def run_hostile(exit_stretch, calls, leave_out: '', only: 'all')
