@@ -41,7 +41,8 @@ class HostileCallsTest < Minitest::Test
   end
 
   # The kit's native modules and its Ruby alone: every call meets fonts, faces, textures, sprite
-  # batches and the files faces came from, some after SDL ended.
+  # batches, particles and the files faces came from, some after SDL ended. About half a minute
+  # on either build (its calls are slower than the bindings': fonts render their glyphs).
   def test_hostile_kit_and_fonts
     run_hostile('0.2', ENV.fetch('NIMBREL_HOSTILE_CALLS', ENV['ASAN_OPTIONS'] ? '20000' : '40000'), only: 'kit')
   end
