@@ -11,6 +11,7 @@
 // The Ruby class checks what a game passes and names the setting in its messages; these check
 // again, so that no call can leave the system in a state it cannot update or draw.
 #include <new>
+#include <utility>
 
 #include "kit.h"
 #include "particle_system.h"
@@ -147,7 +148,8 @@ size_t stops_arg(VALUE list, const char *what, T (&out)[kit::ParticleSystem::kMa
   return n;
 }
 
-// dup and clone: the same settings and the same particles, going on with the same numbers.
+// dup and clone: the same settings and the same particles, going on with the same numbers. A
+// copy that does not fit in memory leaves the system as it was.
 VALUE particles_initialize_copy(VALUE self, VALUE original) {
   const NativeArg<Particles> copy(self, particles_kind), from(original, particles_kind);
   rb_check_frozen(self);
@@ -155,7 +157,8 @@ VALUE particles_initialize_copy(VALUE self, VALUE original) {
   kit::ParticleSystem &to = copy.get().system;
   const kit::ParticleSystem &source = from.get().system;
   without_running_out([&] {
-    to = source;
+    kit::ParticleSystem copied = source;  // whole, before the system changes
+    to = std::move(copied);
     return true;
   });
   return self;

@@ -16,6 +16,7 @@
 // The calls of the common cases (a sprite neither scaled nor turned) take four arguments: the
 // JIT calls native functions of that few arguments directly, and more through the interpreter.
 #include <new>
+#include <utility>
 
 #include "kit.h"
 #include "rbogl.h"
@@ -303,7 +304,8 @@ VALUE quads_initialize_copy(VALUE self, VALUE original) {
   const Quads &source = from.get();
   bool out_of_memory = false;
   try {
-    to.batch = source.batch;
+    kit::QuadBatch copied = source.batch;  // whole, before the batch changes
+    to.batch = std::move(copied);
   } catch (const std::bad_alloc &) {
     out_of_memory = true;
   }
