@@ -23,6 +23,9 @@
 // Methods that re-open a live record (initialize, initialize_copy) either refuse, or build the
 // new native part completely before they swap it in, so that no call sees half of one.
 //
+// The same holds for a String argument's bytes, which a conversion may resize or free: its
+// RSTRING_PTR and RSTRING_LEN are read after the last conversion (as the GL and AL bindings do).
+//
 // Nothing outside this header calls rb_check_typeddata, RTYPEDDATA_DATA or DATA_PTR
 // (tests/unit/native_object_test.cpp holds the sources to that).
 #pragma once
