@@ -64,6 +64,20 @@ module Hostile
   # Conversions that damage, replace or remove the font files the run's faces and fonts were
   # loaded from.
   REWRITES = Converting.new('Hostile::REWRITES') { |v| Hostile.damage_font_file(Hostile.next_damage, Hostile.next_damage); v }
+  # A number (the kit takes only Numerics as colour channels and origins) whose conversion opens
+  # the run's objects again and deletes its textures.
+  class SneakyNumber < Numeric
+    def to_f
+      Hostile.reopen_objects
+      Hostile.pool(:texture).each(&:delete)
+      0.5
+    end
+
+    def to_int = to_f.to_i
+    def coerce(other) = [other, to_f]
+    def inspect = 'Hostile::SNEAKY'
+  end
+  SNEAKY = SneakyNumber.new
 
   # Values of any kind, with tags that rows can avoid (see Row): big (valid but huge numbers and
   # sizes), exits (conversions that end SDL), text (converts to a String).
@@ -81,7 +95,7 @@ module Hostile
     [COMPACTS, 'Hostile::COMPACTS', :text], [HUGE_INT, 'Hostile::HUGE_INT'],
     [EXIT_HASH, 'Hostile::EXIT_HASH', :exits], [DELETES, 'Hostile::DELETES', :text],
     [CLOSES, 'Hostile::CLOSES', :text], [REOPENS, 'Hostile::REOPENS', :text],
-    [REWRITES, 'Hostile::REWRITES', :text],
+    [REWRITES, 'Hostile::REWRITES', :text], [SNEAKY, 'Hostile::SNEAKY'],
   ].map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
 
   def values(list) = list.map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
@@ -313,7 +327,7 @@ module Hostile
       when :kit_origin
         choose(random, [Value.new(nil, 'nil'), Value.new([0.5, 0.5], '[0.5, 0.5]'), Value.new([1], '[1]'),
                         Value.new([1, 0, 9], '[1, 0, 9]'), Value.new(:top_right, ':top_right'),
-                        Value.new(:middle, ':middle')])
+                        Value.new(:middle, ':middle'), Value.new([SNEAKY, 0], '[Hostile::SNEAKY, 0]')])
       when :kit_blend
         choose(random, %i[alpha add multiply keep sideways].map { |b| Value.new(b, b.inspect) } << Value.new(nil, 'nil'))
       when :font_path
@@ -366,7 +380,7 @@ module Hostile
       when :seconds
         choose(random, [0.016, 0.016, 0.1, 0, 1, 1e6, 1e308, -1, Float::NAN].map { |n| Value.new(n, n.inspect) })
       when :kit_color
-        color = sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0]], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
+        color = sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0], [1, SNEAKY, 0.5]], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
         random.rand(4).zero? ? Value.new(nil, 'nil') : Value.new(color, color.inspect)
       when :any
         Hostile.pick_tagged(random, HOSTILE)
