@@ -873,6 +873,15 @@ module Hostile
     rescue *ACCEPTED
       nil
     end
+    # Objects with no initialize of their own: Object's, which must leave the native part alone.
+    %i[nurbs tess quadric device context].each do |kind|
+      pool(kind).each_with_index do |object, i|
+        object.send(:initialize_copy, pool(kind)[i - 1])
+        object.send(:initialize)
+      rescue *ACCEPTED
+        nil
+      end
+    end
   end
 
   # The kit's calls with keyword options.
