@@ -12,3 +12,4 @@ void Init_kit();
 
 // The parts, each registered under rbkit_mNimbrelKit.
 void Init_kit_sprites();
+void Init_kit_game();

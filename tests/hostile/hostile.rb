@@ -440,6 +440,8 @@ module Hostile
       row(NimbrelKit::Quads, :new, []),
       row(NimbrelKit, :premultiply, %i[pixels kit_channels]),
       row(NimbrelKit, :alpha_to_white, %i[pixels]),
+      row(NimbrelKit, :attach_machinery, %i[any any], weight: 0.3),
+      row(NimbrelKit, :machinery, %i[any], weight: 0.3),
       row(:quads, :add, [f, f, :part, :kit_color], weight: 3),
       row(:quads, :add_placed, [f, f, :part, :kit_color, f, f, f, :kit_origin], weight: 2),
       row(:quads, :draw, %i[texture kit_blend], weight: 2),
