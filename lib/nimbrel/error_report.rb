@@ -134,7 +134,11 @@ module Nimbrel
       # The lines wrapped to +width+ pixels, at most +rows+ of them (the last one "..." when
       # some were left out).
       def fit(font, lines, width, scale, rows)
-        wrapped = lines.flat_map { |line| line.empty? ? [''] : font.wrap(line, width, scale: scale) }
+        wrapped = lines.flat_map do |line|
+          indent = line[/\A */]
+          next [''] if line.strip.empty?
+          font.wrap(line.strip, width - font.width(indent, scale: scale), scale: scale).map { |part| indent + part }
+        end
         wrapped.size <= rows ? wrapped : wrapped.first(rows - 1) + ['...']
       end
 

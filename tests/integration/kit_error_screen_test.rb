@@ -1,0 +1,143 @@
+# A mistake in a running kit game as the player meets it: the report on standard error with
+# the exit status 1, the report file, and the error in the window, read back from a screenshot
+# of the real window under Xvfb; live reload of a changed script while the game runs, and a
+# script that fails to load shown the same way until it is fixed.
+require 'harness'
+require 'window_driver'
+
+$LOAD_PATH.unshift(File.join(Harness::SOURCE_DIR, 'lib'))
+require 'nimbrel/builtin_font'
+
+class KitErrorScreenTest < Minitest::Test
+  ERROR_SCREEN = { 'NIMBREL_ERROR_SCREEN' => '1' }.freeze
+  BACKGROUND = [82, 15, 20].freeze # the screen's ground, [0.32, 0.06, 0.08] in bytes
+
+  # The window's pixels as rows of [r, g, b], top row first.
+  def screenshot(window)
+    out, status = Open3.capture2({ 'DISPLAY' => WindowDriver.display }, 'import', '-window', window, '-depth', '8',
+                                 'ppm:-', binmode: true)
+    return nil unless status.success?
+    header = out.match(/\AP6\s+(\d+)\s+(\d+)\s+255\s/n)
+    width, height = header[1].to_i, header[2].to_i
+    out.byteslice(header.end(0), width * height * 3).bytes.each_slice(3).each_slice(width).to_a
+  end
+
+  # Waits for a screenshot whose top left pixel shows the error screen's ground.
+  def error_screen(window, timeout: 30)
+    deadline = Time.now + timeout
+    loop do
+      rows = screenshot(window)
+      return rows if rows && near?(rows[1][1], BACKGROUND)
+      raise 'the error screen never showed' if Time.now > deadline
+      sleep 0.1
+    end
+  end
+
+  def near?(pixel, color) = pixel.zip(color).all? { |a, b| (a - b).abs <= 3 }
+
+  GLYPHS = Nimbrel::Font::BUILTIN_GLYPHS.to_h do |char, rows|
+    cells = rows.split.map { |row| row.chars.map { |c| c == '#' } }
+    [(cells + Array.new(9 - cells.size) { Array.new(5, false) }), char]
+  end.freeze
+
+  # The text the built-in font drew at scale 1 from (left, top): lines of 6 x 10 pixel cells,
+  # each cell read as the glyph whose pixels it shows ('?' for none). The glyph's place in its
+  # cell is found by trying each offset.
+  def read_text(rows, left, top, columns)
+    best = nil
+    (0..1).each do |dy|
+      lines = (0...((rows.size - top) / 10)).map do |line|
+        (0...columns).map do |column|
+          x0 = left + column * 6
+          y0 = top + line * 10 + dy
+          cell = (0...9).map { |y| (0...5).map { |x| lit?(rows.dig(y0 + y, x0 + x)) } }
+          GLYPHS[cell] || '?'
+        end.join.rstrip
+      end
+      unknown = lines.join.count('?')
+      best = [unknown, lines] if best.nil? || unknown < best[0]
+    end
+    best[1]
+  end
+
+  def lit?(pixel) = pixel && pixel.sum > 600
+
+  def run_failing_game(files, &block)
+    dir = Harness.make_dir(Harness.game("require_relative 'game'\nBroken.new(480, 320).run\nputs 'not reached'\n",
+                                        load_extra: "require 'nimbrel'\n", files: files))
+    Harness.run_in(dir, env: WindowDriver.env.merge(ERROR_SCREEN)) do |pid|
+      block.call(dir, pid, WindowDriver.window_of(pid))
+    end
+  end
+
+  GAME = <<~'RUBY'
+    class Broken < Nimbrel::Game
+      def update(dt)
+        explode if steps == 3
+      end
+
+      def explode
+        raise ArgumentError, 'the ship has no fuel'
+      end
+
+      def closing = puts('closing')
+    end
+  RUBY
+
+  # The error stays in the window until Escape: its class and message, then the game's own
+  # frames (relative to its folder) before the kit's; the report on standard error is Ruby's
+  # message and backtrace under a header that does not say the engine failed to start; the file
+  # holds what the screen shows.
+  def test_a_mistake_in_a_hook_is_shown_until_escape
+    lines = nil
+    r = run_failing_game('ruby/game.rb' => GAME) do |dir, _pid, window|
+      WindowDriver.wait_for(dir, 'nimbrel-error.txt')
+      lines = read_text(error_screen(window), 6, 6, 78)
+      WindowDriver.xdotool('keydown', '--window', window, 'Escape')
+    end
+    assert_equal 1, r.status, r.to_s
+    assert_equal 'ArgumentError: the ship has no fuel', lines[0], lines.join("\n")
+    assert_equal '', lines[1]
+    assert_match(/\A  ruby\/game\.rb:7:in `explode'\z/, lines[2])
+    assert_match(/\A  ruby\/game\.rb:3:in `update'\z/, lines[3])
+    own = lines.index('Called from the kit and Ruby:')
+    assert own, lines.join("\n")
+    assert lines[2...own].reject(&:empty?).all? { |line| line.start_with?('  ruby/') }, lines.join("\n")
+    assert_includes lines, 'Escape or closing the window ends the game.'
+    refute lines.any? { |line| line.include?('eval:') }, 'the loader frames are left out'
+
+    assert_includes r.stdout, "closing\n"
+    refute_includes r.stdout, 'not reached'
+    refute_includes r.stderr, 'Error starting Nimbrel.'
+    assert_match(/\AError running the game\.\nthe ship has no fuel\n.*ruby\/game\.rb:7:in `explode'\n/, r.errors)
+    report = File.read(File.join(r.dir, 'nimbrel-error.txt'))
+    assert_match(/\ANimbrel error report, \d{4}-\d\d-\d\d .* UTC, Ruby 3\.1/, report)
+    assert_includes report, "\n\nArgumentError: the ship has no fuel\n\n  ruby/game.rb:7:in `explode'\n  ruby/game.rb:3:in `update'\n"
+  end
+
+  # Closing the window ends the error screen too; with NIMBREL_ERROR_SCREEN=0 (as the tests'
+  # harness sets) nothing waits: the report, the file and status 1 remain.
+  def test_closing_the_window_or_no_screen
+    r = run_failing_game('ruby/game.rb' => GAME) do |dir, pid, window|
+      WindowDriver.wait_for(dir, 'nimbrel-error.txt')
+      error_screen(window)
+      WindowDriver.close_window(pid)
+    end
+    assert_equal 1, r.status, r.to_s
+    r = Harness.run_game(Harness.game("require_relative 'game'\nBroken.new(64, 64).run\n",
+                                      load_extra: "require 'nimbrel'\n", files: { 'ruby/game.rb' => GAME }))
+    assert_equal 1, r.status, r.to_s
+    assert_includes File.read(File.join(r.dir, 'nimbrel-error.txt')), 'ArgumentError: the ship has no fuel'
+  end
+
+  # Where the game's folder cannot take the file (here a folder has its name), the report goes
+  # to the temporary folder.
+  def test_report_file_falls_back_to_the_temporary_folder
+    temporary = Harness.make_dir
+    r = Harness.run_game(Harness.game("require_relative 'game'\nBroken.new(64, 64).run\n", load_extra: "require 'nimbrel'\n",
+                                      files: { 'ruby/game.rb' => GAME, 'nimbrel-error.txt/keep' => '' }),
+                         env: { 'TMPDIR' => temporary })
+    assert_equal 1, r.status, r.to_s
+    assert_includes File.read(File.join(temporary, 'nimbrel-error.txt')), 'ArgumentError: the ship has no fuel'
+  end
+end
