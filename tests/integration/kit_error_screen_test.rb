@@ -140,4 +140,85 @@ class KitErrorScreenTest < Minitest::Test
     assert_equal 1, r.status, r.to_s
     assert_includes File.read(File.join(temporary, 'nimbrel-error.txt')), 'ArgumentError: the ship has no fuel'
   end
+
+  LIVE = <<~'RUBY'
+    class Live < Nimbrel::Game
+      def setup
+        @updates = 0
+        puts 'setup'
+        File.write('ready', '')
+      end
+
+      def update(dt) = @updates += 1
+      def draw(alpha) = Nimbrel::Graphics.rect(0, 0, width, height, color: color)
+      def reloaded = puts("reloaded, #{@updates > 0 ? 'state kept' : 'state lost'}")
+      def color = COLOR
+    end
+  RUBY
+
+  def live_game(color) = LIVE.sub('COLOR', color)
+
+  # Rewrites a script so that its change shows whatever the file system's time resolution.
+  def rewrite(dir, name, text)
+    path = File.join(dir, name)
+    later = File.mtime(path) + 2
+    File.write(path, text)
+    File.utime(later, later, path)
+  end
+
+  def wait_for_color(window, color, timeout: 30)
+    deadline = Time.now + timeout
+    loop do
+      rows = screenshot(window)
+      return rows if rows && near?(rows[160][240], color)
+      raise "the window never showed #{color.inspect}" if Time.now > deadline
+      sleep 0.1
+    end
+  end
+
+  # A changed script is loaded again while the game runs: its methods change in place, the game
+  # keeps its state, setup is not run again and reloaded is; the script that called run runs
+  # again without starting a second game. A script that fails to load shows its error until it
+  # is fixed, and the game goes on.
+  def test_live_reload_while_the_game_runs
+    execute = "File.write('executed', File.exist?('executed') ? 'again' : 'once')\nrequire_relative 'game'\n" \
+              "Live.new(480, 320, max_fps: 30).run\n"
+    dir = Harness.make_dir(Harness.game(execute, load_extra: "require 'nimbrel'\n",
+                                        files: { 'ruby/game.rb' => live_game('[1.0, 0.0, 0.0]') }))
+    broken = nil
+    r = Harness.run_in(dir, env: WindowDriver.env.merge(ERROR_SCREEN)) do |pid|
+      WindowDriver.wait_for(dir, 'ready')
+      window = WindowDriver.window_of(pid)
+      wait_for_color(window, [255, 0, 0])
+      rewrite(dir, 'ruby/game.rb', live_game('[0.0, 1.0, 0.0]'))
+      wait_for_color(window, [0, 255, 0])
+      rewrite(dir, 'ruby/execute.rb', execute + "# changed\n")
+      deadline = Time.now + 30
+      sleep 0.05 until File.read(File.join(dir, 'executed')) == 'again' || Time.now > deadline
+      rewrite(dir, 'ruby/game.rb', live_game('[0.0, 0.0, 1.0'))
+      broken = read_text(error_screen(window), 6, 6, 78)
+      rewrite(dir, 'ruby/game.rb', live_game('[0.0, 0.0, 1.0]'))
+      wait_for_color(window, [0, 0, 255])
+      WindowDriver.xdotool('keydown', '--window', window, 'Escape')
+    end
+    assert_equal 0, r.status, r.to_s
+    assert_equal 'again', File.read(File.join(dir, 'executed'))
+    assert_equal 1, r.stdout.scan(/^setup$/).size, r.stdout
+    assert_equal 1, r.stdout.scan(/^Video info:$/).size, 'one window'
+    assert_equal ["Reloaded ruby/game.rb", "reloaded, state kept", "Reloaded ruby/execute.rb", "reloaded, state kept",
+                  "Reloaded ruby/game.rb", "reloaded, state kept"], r.stdout.lines.map(&:chomp).grep(/\A[Rr]eloaded/)
+    assert_match(/\ASyntaxError: /, broken[0], broken.join("\n"))
+    assert broken.any? { |line| line.start_with?('Fix ruby/game.rb and save it: the game goes on.') }, broken.join("\n")
+    assert_match(/\AError loading ruby\/game\.rb again\.\n.*syntax error/m, r.errors)
+  end
+
+  # Off in a player's download (the game's scripts come from its archive) and with
+  # NIMBREL_RELOAD=0; on in development.
+  def test_live_reload_is_for_development
+    game = Harness.game(%(puts "reload \#{Nimbrel::LiveReload.on?}"\n), load_extra: "require 'nimbrel'\n")
+    dir = Harness.make_dir(game)
+    assert_equal "reload true\n", Harness.run_in(dir).stdout.lines.last
+    assert_equal "reload false\n", Harness.run_in(dir, env: { 'NIMBREL_RELOAD' => '0' }).stdout.lines.last
+    assert_equal "reload false\n", Harness.run_in(Harness.pack(dir)).stdout.lines.last
+  end
 end
