@@ -39,7 +39,9 @@ class KitInputTest < Minitest::Test
       [[1, 0.5, 0, 0.5], false, [255, 128, 0, 128]],
       [[1, 0.5, 0, 0.5], true, [128, 64, 0, 128]],
       [[0, 1, 0.5, 1], true, [0, 255, 128, 255]],
-      [[1 - 0.1 * 10, 0.1 * 3 / 0.3, 1.0019, 1.0], false, [0, 255, 255, 255]] # arithmetic's slack, clamped
+      [[1 - 0.1 * 10, 0.1 * 3 / 0.3, 1.0019, 1.0], false, [0, 255, 255, 255]], # arithmetic's slack, clamped
+      [[1.3, -0.2, 0.5, 1.5], false, [255, 0, 128, 255]],                      # a fade past its end, clamped
+      [[2, -1, 0, -0.5], true, [0, 0, 0, 0]]
     ].each do |color, premultiplied, bytes|
       assert_equal bytes, [Nimbrel::Color.pack(color, premultiplied)].pack('V').bytes, color.inspect
     end
@@ -47,7 +49,7 @@ class KitInputTest < Minitest::Test
       error = assert_raises(ArgumentError, bad.inspect) { Nimbrel::Color.pack(bad, true) }
       assert_equal "a colour is [red, green, blue] or [red, green, blue, alpha], not #{bad.inspect}", error.message
     end
-    [[2, -1, 0.5, 3], [0, 0, 1.01], [0, 0, 0, -0.1], [0, 0, 1.0021], [Float::NAN, 0, 0]].each do |bad|
+    [[255, 128, 0], [0, 0, 2.01], [0, 0, 0, -1.5], [Float::NAN, 0, 0], [0, Float::INFINITY, 0]].each do |bad|
       error = assert_raises(ArgumentError, bad.inspect) { Nimbrel::Color.pack(bad, true) }
       assert_equal "colour channels are numbers from 0 to 1, not #{bad.inspect}", error.message
     end
