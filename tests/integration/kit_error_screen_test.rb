@@ -116,7 +116,8 @@ class KitErrorScreenTest < Minitest::Test
   end
 
   # Closing the window ends the error screen too; with NIMBREL_ERROR_SCREEN=0 (as the tests'
-  # harness sets) nothing waits: the report, the file and status 1 remain.
+  # harness sets) nothing waits: the report, the file and status 1 remain. A shipped game's file
+  # names its scripts by their archive names and leaves the archive loader's frames out.
   def test_closing_the_window_or_no_screen
     r = run_failing_game('ruby/game.rb' => GAME) do |dir, pid, window|
       WindowDriver.wait_for(dir, 'nimbrel-error.txt')
@@ -124,10 +125,15 @@ class KitErrorScreenTest < Minitest::Test
       WindowDriver.close_window(pid)
     end
     assert_equal 1, r.status, r.to_s
-    r = Harness.run_game(Harness.game("require_relative 'game'\nBroken.new(64, 64).run\n",
-                                      load_extra: "require 'nimbrel'\n", files: { 'ruby/game.rb' => GAME }))
+    game = Harness.make_dir(Harness.game("require_relative 'game'\nBroken.new(64, 64).run\n",
+                                         load_extra: "require 'nimbrel'\n", files: { 'ruby/game.rb' => GAME }))
+    r = Harness.run_in(Harness.pack(game))
     assert_equal 1, r.status, r.to_s
-    assert_includes File.read(File.join(r.dir, 'nimbrel-error.txt')), 'ArgumentError: the ship has no fuel'
+    report = File.read(File.join(r.dir, 'nimbrel-error.txt'))
+    frames = report.lines.grep(/\A  /).map(&:strip)
+    assert_equal ["ruby/game.rb:7:in `explode'", "ruby/game.rb:3:in `update'"], frames.first(2), report
+    assert_match(/\Aruby\/execute\.rb:2:in /, frames[2], report)
+    assert frames[3..].all? { |frame| frame.start_with?('nimbrel/') }, report
   end
 
   # Where the game's folder cannot take the file (here a folder has its name), the report goes
