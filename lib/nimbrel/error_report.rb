@@ -142,7 +142,13 @@ module Nimbrel
         wrapped.size <= rows ? wrapped : wrapped.first(rows - 1) + ['...']
       end
 
+      # Whatever the game was doing when it failed: inside GL.Begin, compiling a display list,
+      # selecting or in feedback mode, its own matrices and tests.
       def reset_drawing_state(width, height)
+        GL.End
+        GL.EndList
+        GL.RenderMode(GL::RENDER)
+        8.times { break if GL.GetError.zero? } # those three complain when there was nothing to end
         GL.Viewport(0, 0, width, height)
         GL.MatrixMode(GL::PROJECTION)
         GL.LoadIdentity

@@ -77,6 +77,8 @@ class KitErrorScreenTest < Minitest::Test
       end
 
       def explode
+        GL.Begin(GL::QUADS) # left open, with the game's own matrix: the screen draws all the same
+        GL.Translate(1000, 0, 0)
         raise ArgumentError, 'the ship has no fuel'
       end
 
@@ -98,7 +100,7 @@ class KitErrorScreenTest < Minitest::Test
     assert_equal 1, r.status, r.to_s
     assert_equal 'ArgumentError: the ship has no fuel', lines[0], lines.join("\n")
     assert_equal '', lines[1]
-    assert_match(/\A  ruby\/game\.rb:7:in `explode'\z/, lines[2])
+    assert_match(/\A  ruby\/game\.rb:9:in `explode'\z/, lines[2])
     assert_match(/\A  ruby\/game\.rb:3:in `update'\z/, lines[3])
     own = lines.index('Called from the kit and Ruby:')
     assert own, lines.join("\n")
@@ -109,10 +111,10 @@ class KitErrorScreenTest < Minitest::Test
     assert_includes r.stdout, "closing\n"
     refute_includes r.stdout, 'not reached'
     refute_includes r.stderr, 'Error starting Nimbrel.'
-    assert_match(/\AError running the game\.\nthe ship has no fuel\n.*ruby\/game\.rb:7:in `explode'\n/, r.errors)
+    assert_match(/\AError running the game\.\nthe ship has no fuel\n.*ruby\/game\.rb:9:in `explode'\n/, r.errors)
     report = File.read(File.join(r.dir, 'nimbrel-error.txt'))
     assert_match(/\ANimbrel error report, \d{4}-\d\d-\d\d .* UTC, Ruby 3\.1/, report)
-    assert_includes report, "\n\nArgumentError: the ship has no fuel\n\n  ruby/game.rb:7:in `explode'\n  ruby/game.rb:3:in `update'\n"
+    assert_includes report, "\n\nArgumentError: the ship has no fuel\n\n  ruby/game.rb:9:in `explode'\n  ruby/game.rb:3:in `update'\n"
   end
 
   # Closing the window ends the error screen too; with NIMBREL_ERROR_SCREEN=0 (as the tests'
@@ -131,7 +133,7 @@ class KitErrorScreenTest < Minitest::Test
     assert_equal 1, r.status, r.to_s
     report = File.read(File.join(r.dir, 'nimbrel-error.txt'))
     frames = report.lines.grep(/\A  /).map(&:strip)
-    assert_equal ["ruby/game.rb:7:in `explode'", "ruby/game.rb:3:in `update'"], frames.first(2), report
+    assert_equal ["ruby/game.rb:9:in `explode'", "ruby/game.rb:3:in `update'"], frames.first(2), report
     assert_match(/\Aruby\/execute\.rb:2:in /, frames[2], report)
     assert frames[3..].all? { |frame| frame.start_with?('nimbrel/') }, report
   end
