@@ -7,8 +7,9 @@ module Nimbrel
   module ErrorReport
     FILE_NAME = 'nimbrel-error.txt'
     BACKGROUND = [0.32, 0.06, 0.08].freeze
-    # Frames of the scripts the engine evaluates itself (the archive loader's require).
-    LOADER_FILE = 'eval'
+    # Frames of the engine's own start-up: the scripts it evaluates itself (the archive loader's
+    # require), and the interpreter's main script, named after the program.
+    LOADER_FILES = ['eval', $PROGRAM_NAME.dup].freeze
     # The kit's own files: lib/nimbrel/ in development, "nimbrel/..." in an archive.
     KIT_DIR = File.dirname(__FILE__)
     KIT_FILE = File.dirname(KIT_DIR) == '.' ? 'nimbrel.rb' : File.join(File.dirname(KIT_DIR), 'nimbrel.rb')
@@ -55,8 +56,8 @@ module Nimbrel
         others = []
         (error.backtrace || []).each do |frame|
           frame = text(frame)
-          path = frame[/\A(.*?):\d+(?::in |\z)/, 1] || frame
-          next if path == LOADER_FILE
+          path = frame[/\A(.*?)(?::\d+)?(?::in |\z)/, 1] || frame
+          next if LOADER_FILES.include?(path)
           if kit_file?(path) || path.start_with?('<internal:') then others << frame
           elsif (relative = in_game_folder(path)) then own << frame.sub(path, relative)
           elsif path.start_with?('/') || path =~ /\A[A-Za-z]:[\\\/]/ then others << frame

@@ -157,7 +157,10 @@ class KitErrorScreenTest < Minitest::Test
         File.write('ready', '')
       end
 
-      def update(dt) = @updates += 1
+      def update(dt)
+        @updates += 1
+        quit if File.exist?('stop') # the test's own way out: no input needed
+      end
       def draw(alpha) = Nimbrel::Graphics.rect(0, 0, width, height, color: color)
       def reloaded = puts("reloaded, #{@updates > 0 ? 'state kept' : 'state lost'}")
       def color = COLOR
@@ -207,7 +210,7 @@ class KitErrorScreenTest < Minitest::Test
       broken = read_text(error_screen(window), 6, 6, 78)
       rewrite(dir, 'ruby/game.rb', live_game('[0.0, 0.0, 1.0]'))
       wait_for_color(window, [0, 0, 255])
-      WindowDriver.xdotool('keydown', '--window', window, 'Escape')
+      WindowDriver.mark(dir, 'stop')
     end
     assert_equal 0, r.status, r.to_s
     assert_equal 'again', File.read(File.join(dir, 'executed'))
