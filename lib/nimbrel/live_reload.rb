@@ -61,7 +61,7 @@ module Nimbrel
       find_scripts
       changed = @scripts.filter_map do |path, seen|
         now = signature(path)
-        path if now && now != seen
+        path if now && changed?(seen, now)
       end
       return nil if changed.empty?
       changed.each do |path|
@@ -124,13 +124,21 @@ module Nimbrel
         (defined?(NB::LIB_DIR) && path.start_with?("#{NB::LIB_DIR}/"))
     end
 
-    # What tells a change: the modification time and the size (nil while the file is missing,
-    # as when an editor replaces it).
+    # What tells a change: the modification time (seconds, nanoseconds) and the size; nil while
+    # the file is missing, as when an editor replaces it.
     def signature(path)
       stat = File.stat(path)
-      [stat.mtime, stat.size]
+      mtime = stat.mtime
+      [mtime.to_i, mtime.nsec, stat.size]
     rescue SystemCallError
       nil
+    end
+
+    # Windows' Ruby gives a file's time now in whole seconds, now finer: the fractions count
+    # only when both times have them.
+    def changed?(seen, now)
+      return true if seen.nil?
+      seen[0] != now[0] || seen[2] != now[2] || (seen[1] != 0 && now[1] != 0 && seen[1] != now[1])
     end
 
     def shown(path)
