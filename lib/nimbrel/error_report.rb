@@ -102,7 +102,11 @@ module Nimbrel
           quit = true
         end
         if screen?
-          draw(error, hint)
+          begin
+            draw(error, hint)
+          rescue StandardError
+            nil # the report was made; the pause goes on without a picture
+          end
           NB.swap_buffers
         end
         sleep(FRAME)
@@ -138,7 +142,8 @@ module Nimbrel
         wrapped = lines.flat_map do |line|
           indent = line[/\A */]
           next [''] if line.strip.empty?
-          font.wrap(line.strip, width - font.width(indent, scale: scale), scale: scale).map { |part| indent + part }
+          room = [width - font.width(indent, scale: scale), 1].max # a window too narrow shows what fits
+          font.wrap(line.strip, room, scale: scale).map { |part| indent + part }
         end
         wrapped.size <= rows ? wrapped : wrapped.first(rows - 1) + ['...']
       end

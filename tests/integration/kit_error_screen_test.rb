@@ -138,6 +138,24 @@ class KitErrorScreenTest < Minitest::Test
     assert frames[3..].all? { |frame| frame.start_with?('nimbrel/') }, report
   end
 
+  # The screen fits any window: a long message wraps, a window narrower than a character still
+  # gets the ground, a large one the text at twice the size.
+  def test_the_screen_fits_any_window
+    [[8, 8, false], [64, 20, true], [1216, 704, true]].each do |w, h, text|
+      r = Harness.run_game(Harness.game(<<~RUBY, load_extra: "require 'nimbrel'\n"))
+        error = (raise ArgumentError, 'no fuel ' * 60 rescue $!)
+        NB.open_screen(#{w}, #{h})
+        Nimbrel::ErrorReport.draw(error, 'hint')
+        screen = NB::Image.get_screen
+        lit = (0...#{w * h}).count { |i| screen.getbyte(i * 4) > 200 }
+        puts "ground \#{screen.byteslice(0, 3).bytes.inspect} lit \#{lit.positive?}"
+        NB.exit
+      RUBY
+      assert_equal 0, r.status, r.to_s
+      assert_includes r.stdout, "ground [82, 15, 20] lit #{text}\n", [w, h].inspect
+    end
+  end
+
   # Where the game's folder cannot take the file (here a folder has its name), the report goes
   # to the temporary folder.
   def test_report_file_falls_back_to_the_temporary_folder
