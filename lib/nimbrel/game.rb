@@ -123,7 +123,7 @@ module Nimbrel
     # records and the ways out. It calls nothing on the game but the hooks.
     class Loop
       attr_reader :width, :height, :title, :updates_per_second, :max_fps, :input, :time, :steps, :frames,
-                  :frame_time, :fps, :screenshots, :fed
+                  :frame_time, :fps, :screenshots
       attr_accessor :background
 
       # The loop of +game+; raises when the game's initialize did not call super.
@@ -169,6 +169,7 @@ module Nimbrel
         return if LiveReload.loading?
         raise 'the game is already running' if @running
         @reload = LiveReload.for_game(caller_locations)
+        @closed = false
         open_window
         begin
           @running = true
