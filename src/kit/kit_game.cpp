@@ -2,8 +2,8 @@
 //   NimbrelKit.attach_machinery(game, machinery)  once per game; returns machinery
 //   NimbrelKit.machinery(game)                    what was attached, or nil
 // The slot is an instance variable whose name has no "@", which Ruby code cannot name:
-// instance_variables, inspect and Marshal skip it, and no ivar or method a game defines
-// meets it. It is marked with the game like any instance variable.
+// instance_variables and inspect skip it, and no ivar or method a game defines meets it. It is
+// marked with the game like any instance variable (and, like one, dumped by Marshal).
 #include "kit.h"
 
 namespace {

@@ -177,6 +177,38 @@ class KitGameTest < Minitest::Test
     assert_in_engine_tests_pass(HOOK_SUITE, runs: 1, load_extra: "require 'nimbrel'\n")
   end
 
+  # The slot the loop is kept in: only plain objects take it, once; neither instance_variables
+  # nor inspect shows it; it survives compaction; any value asked about answers nil.
+  def test_the_loops_slot
+    assert_in_engine_tests_pass(<<~'RUBY', runs: 1, load_extra: "require 'nimbrel'\n")
+      class SlotTest < Minitest::Test
+        def test_slot
+          others = [nil, true, 1, 2**70, 1.5, :sym, 'text', [], {}, Object, Struct.new(:a).new(1),
+                    NimbrelKit::Quads.new, Object.new.freeze]
+          (others + [BasicObject.new]).each { |value| assert_nil NimbrelKit.machinery(value) }
+          others[0...-1].each do |value|
+            assert_raises(TypeError) { NimbrelKit.attach_machinery(value, :loop) }
+          end
+          assert_raises(FrozenError) { NimbrelKit.attach_machinery(others.last, :loop) }
+          basic = BasicObject.new
+          NimbrelKit.attach_machinery(basic, :loop)
+          assert_equal :loop, NimbrelKit.machinery(basic)
+          game = Object.new
+          game.instance_variable_set(:@own, 1)
+          kept = +'the loop'
+          assert_same kept, NimbrelKit.attach_machinery(game, kept)
+          assert_raises(ArgumentError) { NimbrelKit.attach_machinery(game, :another) }
+          kept = nil
+          GC.start
+          GC.compact
+          assert_equal 'the loop', NimbrelKit.machinery(game)
+          assert_equal [:@own], game.instance_variables
+          refute_includes game.inspect, 'the loop'
+        end
+      end
+    RUBY
+  end
+
   # A game owns its names: every method and instance variable the loop uses, and the readers,
   # defined by a game for its own meaning (here: each raises if the loop calls it, and each
   # instance variable holds a poison), leave the loop running; the hooks are all it calls.
