@@ -453,6 +453,8 @@ module Hostile
       row(NimbrelKit::Quads, :new, []),
       row(NimbrelKit, :premultiply, %i[pixels kit_channels]),
       row(NimbrelKit, :alpha_to_white, %i[pixels]),
+      row(NimbrelKit, :attach_machinery, %i[any any], weight: 0.3),
+      row(NimbrelKit, :machinery, %i[any], weight: 0.3),
       row(:quads, :add, [f, f, :part, :kit_color], weight: 3),
       row(:quads, :add_placed, [f, f, :part, :kit_color, f, f, f, :kit_origin], weight: 2),
       row(:quads, :draw, %i[texture kit_blend], weight: 2),
@@ -576,10 +578,7 @@ module Hostile
     GLU => -> { GLU.singleton_methods(false) },
     AL => -> { AL.singleton_methods(false) },
     ALC => -> { ALC.singleton_methods(false) },
-    # The game loop's two slot functions are called with every kind of value in kit_game_test.rb
-    # instead: rows of their own would change seed 1's calls, which then reach a heap fault in
-    # Mesa's display-list compiler (a sprite batch drawn while a list compiles) not yet dealt with.
-    NimbrelKit => -> { NimbrelKit.singleton_methods(false) - %i[attach_machinery machinery] },
+    NimbrelKit => -> { NimbrelKit.singleton_methods(false) },
     :quads => -> { NimbrelKit::Quads.public_instance_methods(false) },
     :particles => -> { NimbrelKit::Particles.public_instance_methods(false) },
     :face => -> { NimbrelTrueType::Face.public_instance_methods(false) },
