@@ -131,6 +131,7 @@ class KitErrorScreenTest < Minitest::Test
                                          load_extra: "require 'nimbrel'\n", files: { 'ruby/game.rb' => GAME }))
     r = Harness.run_in(Harness.pack(game))
     assert_equal 1, r.status, r.to_s
+    assert File.exist?(File.join(r.dir, 'nimbrel-error.txt')), r.to_s
     report = File.read(File.join(r.dir, 'nimbrel-error.txt'))
     frames = report.lines.grep(/\A  /).map(&:strip)
     assert_equal ["ruby/game.rb:9:in `explode'", "ruby/game.rb:3:in `update'"], frames.first(2), report
