@@ -29,7 +29,7 @@ module Nimbrel
 
       # The report on standard error (+header+, the message, the backtrace as Ruby gives it)
       # and, unless file: false, the report file.
-      def report(error, header = 'Error running the game.', file: true)
+      def report(error, header, file: true)
         $stderr.puts header
         $stderr.puts error
         $stderr.puts error.backtrace

@@ -181,6 +181,9 @@ module Nimbrel
           raise
         rescue Exception => e # every mistake is shown, SyntaxError and SystemStackError too
           failed(e)
+          # On to the engine, which reports it as it reports every exception that ends the
+          # scripts (standard error, status 1); a game's own rescue around run still sees it.
+          raise e
         ensure
           @running = false
           shut_down
@@ -319,19 +322,17 @@ module Nimbrel
         @screenshots.clear
       end
 
-      # A mistake in a hook: reported on standard error and in the report file, the game's
-      # closing hook and sounds ended, the error shown until the player closes it, and the game
-      # ends with status 1.
+      # A mistake in a hook: written to the report file, the game's closing hook and sounds
+      # ended, and the error shown until the player closes it; `run` then raises it again.
       def failed(error)
         @running = false
-        @failed = true
-        ErrorReport.report(error)
+        ErrorReport.write(error)
         begin
           close_game
         rescue SystemExit, SignalException
           raise
         rescue Exception => e # the first mistake is the one shown
-          ErrorReport.report(e, 'Error in closing, after the error above.', file: false)
+          ErrorReport.report(e, 'Error in closing, while ending the game for the error below.', file: false)
         end
         ErrorReport.show(error) if @window_open
       end
@@ -348,7 +349,8 @@ module Nimbrel
         close_game
       ensure
         NB.exit
-        # Reported already: the game ends with the failure's status, without a second report.
+        # A script that failed to load again was reported when it failed: the game ends with
+        # the failure's status, without a second report.
         exit(1) if @failed
       end
     end

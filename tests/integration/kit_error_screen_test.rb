@@ -110,8 +110,8 @@ class KitErrorScreenTest < Minitest::Test
 
     assert_includes r.stdout, "closing\n"
     refute_includes r.stdout, 'not reached'
-    refute_includes r.stderr, 'Error starting Nimbrel.'
-    assert_match(/\AError running the game\.\nthe ship has no fuel\n.*ruby\/game\.rb:9:in `explode'\n/, r.errors)
+    # Standard error holds the engine's report of an exception that ended the scripts.
+    assert_match(/\AError starting Nimbrel\.\nthe ship has no fuel\n.*ruby\/game\.rb:9:in `explode'\n/, r.errors)
     report = File.read(File.join(r.dir, 'nimbrel-error.txt'))
     assert_match(/\ANimbrel error report, \d{4}-\d\d-\d\d .* UTC, Ruby 3\.1/, report)
     assert_includes report, "\n\nArgumentError: the ship has no fuel\n\n  ruby/game.rb:9:in `explode'\n  ruby/game.rb:3:in `update'\n"
@@ -137,6 +137,18 @@ class KitErrorScreenTest < Minitest::Test
     assert_equal ["ruby/game.rb:9:in `explode'", "ruby/game.rb:3:in `update'"], frames.first(2), report
     assert_match(/\Aruby\/execute\.rb:2:in /, frames[2], report)
     assert frames[3..].all? { |frame| frame.start_with?('nimbrel/') }, report
+  end
+
+  # `run` raises the mistake again once the screen is done: a game that rescues it goes on (and
+  # may end as it likes), with the report file written.
+  def test_a_game_may_rescue_the_mistake
+    execute = "require_relative 'game'\nbegin\n  Broken.new(64, 64).run\nrescue ArgumentError => e\n" \
+              "  puts \"rescued: \#{e.message}\"\nend\nputs 'after the game'\n"
+    r = Harness.run_game(Harness.game(execute, load_extra: "require 'nimbrel'\n", files: { 'ruby/game.rb' => GAME }))
+    assert_equal 0, r.status, r.to_s
+    assert_includes r.stdout, "closing\nrescued: the ship has no fuel\nafter the game\n"
+    assert_empty r.errors
+    assert File.exist?(File.join(r.dir, 'nimbrel-error.txt')), r.to_s
   end
 
   # The screen fits any window: a long message wraps, a window narrower than a character still
