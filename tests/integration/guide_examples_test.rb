@@ -7,12 +7,13 @@
 #   <!-- run: escape -->  a game that runs until Escape: the test presses it
 #   <!-- exit: N -->      a game that ends itself with exit status N
 #   <!-- output -->       (before a block of any language) what the example before it prints
+#   <!-- errors -->       what its standard error begins with (paths in its folder relative)
 # Examples run in a fresh game folder holding the example game's data/ folder.
 require 'harness'
 require 'window_driver'
 
 class GuideExamplesTest < Minitest::Test
-  Example = Struct.new(:source, :line, :code, :files, :escape, :status, :output)
+  Example = Struct.new(:source, :line, :code, :files, :escape, :status, :output, :errors)
   DATA = File.join(Harness::SOURCE_DIR, 'examples', 'data')
   # Appended to the load.rb of games that run until Escape: a file that tells the test the
   # screen is open.
@@ -36,6 +37,7 @@ class GuideExamplesTest < Minitest::Test
             files = {} if block[:ruby]
           when 'fragment' then nil
           when 'output' then found.last.output = code
+          when 'errors' then found.last.errors = code
           when /\Afile: (\S+)\z/ then files = files.merge(Regexp.last_match(1) => code)
           end
           block = nil
@@ -87,7 +89,9 @@ class GuideExamplesTest < Minitest::Test
       failures = examples.filter_map do |example|
         r = run_example(example)
         output = example.output || ''
-        next if r.status == example.status && r.errors.empty? && GuideExamplesTest.printed(r.stdout) == output
+        errors = r.errors.gsub("#{File.realpath(r.dir)}/", '')
+        errors_as_shown = example.errors ? errors.start_with?(example.errors) : errors.empty?
+        next if r.status == example.status && errors_as_shown && GuideExamplesTest.printed(r.stdout) == output
         "#{File.basename(path)}:#{example.line}\n#{r}\n--- the guide shows\n#{output}"
       end
       assert_empty failures, failures.join("\n\n")
@@ -124,10 +128,15 @@ class GuideExamplesTest < Minitest::Test
       ```ruby
       third
       ```
+      <!-- errors -->
+      ```
+      failed
+      ```
     MD
     examples = GuideExamplesTest.examples(doc)
     assert_equal [["first\n", { 'ruby/load.rb' => "load\n" }, true, 0, 13, nil],
                   ["second\n", {}, false, 0, 16, "printed\n"], ["third\n", {}, false, 3, 24, nil]],
                  examples.map { |e| [e.code, e.files, e.escape, e.status, e.line, e.output] }
+    assert_equal [nil, nil, "failed\n"], examples.map(&:errors)
   end
 end

@@ -27,12 +27,17 @@ class HostileCallsTest < Minitest::Test
   # store (its memcpy goes through the sanitizer), a Mesa fault the binding cannot avoid and
   # harmless on the plain build; suppressing it would also hide Mesa reading past a script's
   # String. With no list ever compiled, EndList, CallList and the rest still meet a context.
+  # On the plain build without GL.EvalCoord2d: compiled into a display list, Mesa 22.3.6's
+  # software renderer writes its node 8 bytes past the end of the list's 1024-byte block (seen by
+  # valgrind: "Invalid write of size 8 ... 1,020 bytes inside a block of size 1,024", in
+  # glEvalCoord2d), and glEndList later aborts in free(); whether a run meets it depends on the
+  # heap's layout.
   # 10000 calls on the sanitizer build (seed 1 takes it seconds there; the next 10000 a minute).
   def test_hostile_calls
     sanitizer = ENV['ASAN_OPTIONS']
     run_hostile(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '0.1'),
                 ENV.fetch('NIMBREL_HOSTILE_CALLS', sanitizer ? '10000' : '60000'),
-                leave_out: sanitizer ? 'GL.NewList' : '')
+                leave_out: sanitizer ? 'GL.NewList' : 'GL.EvalCoord2d')
   end
 
   # Calls that end SDL may come from the start: most calls then meet no OpenGL context.
@@ -40,7 +45,14 @@ class HostileCallsTest < Minitest::Test
     run_hostile('1', ENV.fetch('NIMBREL_HOSTILE_CALLS', '20000'))
   end
 
-  def run_hostile(exit_stretch, calls, leave_out: '')
+  # The kit's native modules and its Ruby alone: every call meets fonts, faces, textures, sprite
+  # batches, particles and the files faces came from, some after SDL ended. About half a minute
+  # on either build (its calls are slower than the bindings': fonts render their glyphs).
+  def test_hostile_kit_and_fonts
+    run_hostile('0.2', ENV.fetch('NIMBREL_HOSTILE_CALLS', ENV['ASAN_OPTIONS'] ? '20000' : '40000'), only: 'kit')
+  end
+
+  def run_hostile(exit_stretch, calls, leave_out: '', only: 'all')
     seed = ENV.fetch('NIMBREL_HOSTILE_SEED', '1')
     seconds = Float(ENV.fetch('NIMBREL_HOSTILE_SECONDS', '90'))
     dir = Harness.make_dir(Harness.game(EXECUTE))
@@ -52,6 +64,7 @@ class HostileCallsTest < Minitest::Test
       'NIMBREL_HOSTILE_MUSIC_DIR' => MusicHelpers.fixture_dir,
       'NIMBREL_HOSTILE_EXIT_STRETCH' => exit_stretch,
       'NIMBREL_HOSTILE_LEAVE_OUT' => leave_out,
+      'NIMBREL_HOSTILE_ONLY' => only,
       # The interpreter's compacting collector handles its own SEGV faults.
       'ASAN_OPTIONS' => [ENV['ASAN_OPTIONS'], 'handle_segv=0'].compact.join(':'),
     }.merge(heap_checks)
@@ -60,9 +73,9 @@ class HostileCallsTest < Minitest::Test
     rescue RuntimeError => e
       flunk "#{e.message}\n#{last_calls(dir)}"
     end
-    assert_equal 0, r.status, "seed #{seed}, exit stretch #{exit_stretch}: #{r}\n#{last_calls(dir)}"
+    assert_equal 0, r.status, "seed #{seed}, exit stretch #{exit_stretch}, #{only}: #{r}\n#{last_calls(dir)}"
     assert_match(/^hostile calls: \d+$/, r.stdout)
-    puts "seed #{seed}, exit stretch #{exit_stretch}: #{r.stdout[/^hostile calls: \d+$/]}, #{r.stdout[/^calls before SDL ended: \d+$/]}"
+    puts "seed #{seed}, exit stretch #{exit_stretch}, #{only}: #{r.stdout[/^hostile calls: \d+$/]}, #{r.stdout[/^calls before SDL ended: \d+$/]}"
   end
 
   MALLOC_DEBUG = '/lib/x86_64-linux-gnu/libc_malloc_debug.so.0'

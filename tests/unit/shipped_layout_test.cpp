@@ -35,9 +35,29 @@ void mark_as_download(const std::string &dir, const std::string &text = nb_shipp
   std::ofstream(dir + "/" + nb_shipped::DOWNLOAD_MARK, std::ios::binary) << text;
 }
 
+// Gems load on first use, or at once when a RUBYOPT may name one.
+TEST_F(ShippedLayoutTest, DevelopmentKeepsTheInterpretersOwnStart) {
+  fs::create_directories(dir_ + "/lib");  // a lib/ without Ruby's library is not a download
+  struct Case {
+    const char *rubyopt;
+    Words options;
+    bool on_demand;
+  } cases[] = {{nullptr, {"Nimbrel", "--disable=gems", "-e", ""}, true},
+               {"", {"Nimbrel", "--disable=gems", "-e", ""}, true},
+               {"-rbundler/setup", {"Nimbrel", "-e", ""}, false}};
+  for (const Case &c : cases) {
+    nb_shipped::InterpreterStart start = nb_shipped::plan_interpreter_start(dir_, "Nimbrel", c.rubyopt);
+    EXPECT_FALSE(start.shipped);
+    EXPECT_EQ(start.options, c.options) << (c.rubyopt ? c.rubyopt : "no RUBYOPT");
+    EXPECT_EQ(start.gems_on_demand, c.on_demand);
+    EXPECT_TRUE(start.load_path.empty());
+  }
+  EXPECT_FALSE(nb_shipped::plan_interpreter_start("", "Nimbrel", nullptr).shipped);
+}
+
 // Folders that hold Ruby's library, or look like a download, without the packer's mark: a home
 // folder with ~/lib/ruby, an install prefix. Their engine runs the system's Ruby as installed.
-TEST_F(ShippedLayoutTest, DevelopmentKeepsTheInterpretersOwnStart) {
+TEST_F(ShippedLayoutTest, FoldersWithoutThePackersMarkAreNoDownload) {
   const std::vector<std::pair<const char *, void (*)(const std::string &)>> cases = {
       {"lib/ without Ruby's library", [](const std::string &d) { fs::create_directories(d + "/lib"); }},
       {"lib/ruby/native and main_logo.png",
@@ -62,20 +82,20 @@ TEST_F(ShippedLayoutTest, DevelopmentKeepsTheInterpretersOwnStart) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     make(dir_);
-    nb_shipped::InterpreterStart start = nb_shipped::plan_interpreter_start(dir_, "Nimbrel");
+    nb_shipped::InterpreterStart start = nb_shipped::plan_interpreter_start(dir_, "Nimbrel", "-rbundler/setup");
     EXPECT_FALSE(start.shipped) << what;
     EXPECT_FALSE(nb_shipped::is_download(dir_)) << what;
     EXPECT_EQ(start.options, (Words{"Nimbrel", "-e", ""})) << what;
     EXPECT_TRUE(start.load_path.empty()) << what;
   }
-  EXPECT_FALSE(nb_shipped::plan_interpreter_start("", "Nimbrel").shipped);
 }
 
 TEST_F(ShippedLayoutTest, DownloadUsesItsOwnRubyLibraryOnly) {
   mark_as_download(dir_);
   EXPECT_TRUE(nb_shipped::is_download(dir_));
-  nb_shipped::InterpreterStart start = nb_shipped::plan_interpreter_start(dir_, "Nimbrel");
+  nb_shipped::InterpreterStart start = nb_shipped::plan_interpreter_start(dir_, "Nimbrel", "-rbundler/setup");
   EXPECT_TRUE(start.shipped);
+  EXPECT_FALSE(start.gems_on_demand);
   Words load_path{dir_ + "/lib/ruby", dir_ + "/lib/ruby/native"};
   EXPECT_EQ(start.load_path, load_path);
   EXPECT_EQ(start.options, (Words{"Nimbrel", "--disable=gems,rubyopt", "-I", load_path[0], "-I", load_path[1],
