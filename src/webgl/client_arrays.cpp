@@ -1,5 +1,7 @@
 #include "client_arrays.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace nbgl {
@@ -108,6 +110,37 @@ Vertex fetch_element(const ClientArrays &arrays, GLint index, const Vertex &curr
   return v;
 }
 
+void fetch_range(const ClientArrays &arrays, GLint first, GLsizei count, const Vertex &current,
+                 std::vector<Vertex> *out) {
+  out->assign(count > 0 ? count : 0, current);
+  // One array at a time; float arrays and byte colours, the common layouts, without a
+  // conversion per component.
+  struct Target { ArrayKind kind; size_t offset; int components; bool normalized; float fill[4]; };
+  const Target targets[] = {
+      {kVertexArray, offsetof(Vertex, pos), 4, false, {0, 0, 0, 1}},
+      {kColorArray, offsetof(Vertex, color), 4, true, {0, 0, 0, 1}},
+      {kNormalArray, offsetof(Vertex, normal), 3, true, {0, 0, 0, 0}},
+      {kTexCoordArray, offsetof(Vertex, tex), 4, false, {0, 0, 0, 1}},
+  };
+  for (const Target &t : targets) {
+    const ArrayPointer &a = arrays.arrays[t.kind];
+    if (!a.enabled || !a.pointer) continue;
+    const int size = std::min<int>(a.size, t.components);
+    for (GLsizei i = 0; i < count; ++i) {
+      float *to = reinterpret_cast<float *>(reinterpret_cast<unsigned char *>(&(*out)[i]) + t.offset);
+      const unsigned char *at = element_at(a, first + i);
+      if (a.type == GL_FLOAT) {
+        std::memcpy(to, at, size * sizeof(float));
+      } else if (a.type == GL_UNSIGNED_BYTE && t.normalized) {
+        for (int c = 0; c < size; ++c) to[c] = at[c] / 255.0f;
+      } else {
+        for (int c = 0; c < size; ++c) to[c] = component(at, a.type, c, t.normalized);
+      }
+      for (int c = size; c < t.components; ++c) to[c] = t.fill[c];
+    }
+  }
+}
+
 bool read_indices(GLenum type, const void *indices, GLsizei count, std::vector<uint32_t> *out) {
   const int bytes = type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : type == GL_UNSIGNED_INT ? 4 : 0;
   if (!bytes) return false;
@@ -134,6 +167,19 @@ bool narrow_indices(const std::vector<uint32_t> &in, std::vector<uint16_t> *out)
   for (size_t i = 0; i < in.size(); ++i) {
     if (in[i] > 0xffff) return false;
     (*out)[i] = static_cast<uint16_t>(in[i]);
+  }
+  return true;
+}
+
+bool quads_as_triangles(const std::vector<uint32_t> &in, std::vector<uint16_t> *out) {
+  out->clear();
+  out->reserve(in.size() / 4 * 6);
+  for (size_t q = 0; q + 3 < in.size(); q += 4) {
+    for (size_t corner : {0, 1, 2, 0, 2, 3}) {
+      const uint32_t index = in[q + corner];
+      if (index > 0xffff) return false;
+      out->push_back(static_cast<uint16_t>(index));
+    }
   }
   return true;
 }

@@ -36,12 +36,19 @@ GLsizei element_stride(const ArrayPointer &array);
 // Element `index` of the enabled arrays over `current` (the attributes no array gives).
 Vertex fetch_element(const ClientArrays &arrays, GLint index, const Vertex &current);
 
+// Elements first .. first + count - 1 into out (resized), faster than fetch_element one by one.
+void fetch_range(const ClientArrays &arrays, GLint first, GLsizei count, const Vertex &current, std::vector<Vertex> *out);
+
 // Reads `count` indices of `type` (UNSIGNED_BYTE, UNSIGNED_SHORT, UNSIGNED_INT). False for
 // any other type.
 bool read_indices(GLenum type, const void *indices, GLsizei count, std::vector<uint32_t> *out);
 
 // The indices as UNSIGNED_SHORT, which WebGL 1 draws; false when one is above 65535.
 bool narrow_indices(const std::vector<uint32_t> &in, std::vector<uint16_t> *out);
+
+// QUADS indices as TRIANGLES ones, narrowed (the browser's DrawElements takes no QUADS); an
+// incomplete last quad is dropped. False when an index is above 65535.
+bool quads_as_triangles(const std::vector<uint32_t> &in, std::vector<uint16_t> *out);
 
 // What InterleavedArrays sets: returns false for an unknown format.
 bool interleaved_layout(GLenum format, GLsizei stride, const void *pointer, ClientArrays *arrays);

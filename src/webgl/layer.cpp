@@ -95,7 +95,6 @@ struct Context {
   AttribStack<Client> client_attribs;
   std::map<GLuint, std::map<GLint, TexLevel>> textures;
   GLuint scratch_texture = 0;
-  bool lower_current_dirty = true;
   // The lower arrays as last set, so that the layer's own draws can put them back.
   Context();
 };
@@ -197,15 +196,6 @@ void restore_lower_arrays() {
   if (t.pointer) LOWER(TexCoordPointer)(t.size, t.type, t.stride, t.pointer);
 }
 
-void sync_lower_current() {
-  if (!g->lower_current_dirty) return;
-  const Vertex &v = g->s.current;
-  LOWER(Color4f)(v.color[0], v.color[1], v.color[2], v.color[3]);
-  LOWER(TexCoord2f)(v.tex[0], v.tex[1]);
-  LOWER(Normal3f)(v.normal[0], v.normal[1], v.normal[2]);
-  g->lower_current_dirty = false;
-}
-
 void read_matrix(GLenum pname, float m[16]) { LOWER(GetFloatv)(pname, m); }
 
 // Lights every vertex as OpenGL 1.1 would with the current modelview.
@@ -241,7 +231,6 @@ void draw_batch(const Batch &batch) {
   LOWER(DisableClientState)(GL_NORMAL_ARRAY);
   LOWER(DrawArrays)(batch.mode, 0, static_cast<GLsizei>(batch.vertices.size()));
   restore_lower_arrays();
-  g->lower_current_dirty = true;
 }
 
 // Draws vertices as primitive `mode` the way OpenGL would: lit, flat or smooth.
@@ -268,7 +257,6 @@ template <typename F>
 void attribute(F &&f) {
   listable([=] {
     f(g->s.current);
-    g->lower_current_dirty = true;
   });
 }
 
@@ -309,14 +297,31 @@ constexpr float ub(double v, double max) { return static_cast<float>(v / max); }
 // ---------------------------------------------------------------------------------------
 // Client-array draws
 
-bool arrays_fit_lower(GLenum mode) {
-  return mode <= GL_QUADS && !cap_on(GL_LIGHTING) && g->s.shade_model != GL_FLAT;
+// The browser's client-array draws copy `count` vertices from the arrays' start whatever
+// `first` or the indices say, and skip the copy when no pointer changed: the layer reads the
+// script's arrays itself and hands the lower GL one interleaved block it owns.
+bool lower_draws_as_is(GLenum mode) {
+  return mode <= GL_QUADS && !cap_on(GL_LIGHTING) && g->s.shade_model != GL_FLAT &&
+         !(g->lists.compiling() && g->suppress_recording == 0);
 }
 
-void draw_elements_by_layer(GLenum mode, const std::vector<uint32_t> &indices) {
-  std::vector<Vertex> vertices;
-  vertices.reserve(indices.size());
-  for (uint32_t i : indices) vertices.push_back(fetch_element(g->c.arrays, static_cast<GLint>(i), g->s.current));
+void draw_indexed(GLenum mode, const std::vector<Vertex> &vertices, const std::vector<uint16_t> &indices) {
+  if (vertices.empty() || indices.empty()) return;
+  const GLsizei stride = sizeof(Vertex);
+  const Vertex *first = vertices.data();
+  LOWER(EnableClientState)(GL_VERTEX_ARRAY);
+  LOWER(VertexPointer)(4, GL_FLOAT, stride, first->pos);
+  LOWER(EnableClientState)(GL_COLOR_ARRAY);
+  LOWER(ColorPointer)(4, GL_FLOAT, stride, first->color);
+  LOWER(EnableClientState)(GL_TEXTURE_COORD_ARRAY);
+  LOWER(TexCoordPointer)(2, GL_FLOAT, stride, first->tex);
+  LOWER(DisableClientState)(GL_NORMAL_ARRAY);
+  LOWER(DrawElements)(mode, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, indices.data());
+  restore_lower_arrays();
+}
+
+// Draws (or records) vertices read from the arrays, one per index.
+void draw_array_vertices(GLenum mode, std::vector<Vertex> vertices) {
   if (g->lists.compiling() && g->suppress_recording == 0) {
     listable([mode, vertices] { draw_vertices(mode, vertices); });
     return;
@@ -476,7 +481,6 @@ void restore_server(GLbitfield mask, const Server &saved) {
     s.raster_valid = saved.raster_valid;
     std::memcpy(s.raster_color, saved.raster_color, sizeof s.raster_color);
     std::memcpy(s.raster_tex, saved.raster_tex, sizeof s.raster_tex);
-    g->lower_current_dirty = true;
   }
   if (mask & GL_LIGHTING_BIT) {
     const bool enabled = s.lighting.enabled;
@@ -1248,7 +1252,6 @@ void ArrayElement(GLint i) {
     if (color) std::memcpy(current.color, v.color, sizeof v.color);
     if (normal) std::memcpy(current.normal, v.normal, sizeof v.normal);
     if (tex) std::memcpy(current.tex, v.tex, sizeof v.tex);
-    g->lower_current_dirty = true;
     if (pos) emit(v);
   });
 }
@@ -1258,15 +1261,9 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (!is_primitive_mode(mode)) return set_error(GL_INVALID_ENUM);
   if (count < 0) return set_error(GL_INVALID_VALUE);
   if (!g->c.arrays.arrays[kVertexArray].enabled || count == 0) return;
-  const bool recording = g->lists.compiling() && g->suppress_recording == 0;
-  if (!recording && arrays_fit_lower(mode)) {
-    sync_lower_current();
-    LOWER(DrawArrays)(mode, first, count);
-    return;
-  }
-  std::vector<uint32_t> indices(count);
-  for (GLsizei i = 0; i < count; ++i) indices[i] = static_cast<uint32_t>(first + i);
-  draw_elements_by_layer(mode, indices);
+  std::vector<Vertex> vertices;
+  fetch_range(g->c.arrays, first, count, g->s.current, &vertices);
+  draw_array_vertices(mode, std::move(vertices));
 }
 
 void DrawElements(GLenum mode, GLsizei count, GLenum type, const void *indices) {
@@ -1276,15 +1273,25 @@ void DrawElements(GLenum mode, GLsizei count, GLenum type, const void *indices) 
   std::vector<uint32_t> read;
   if (!read_indices(type, indices, count, &read)) return set_error(GL_INVALID_ENUM);
   if (!g->c.arrays.arrays[kVertexArray].enabled || count == 0) return;
-  const bool recording = g->lists.compiling() && g->suppress_recording == 0;
-  if (!recording && arrays_fit_lower(mode)) {
-    sync_lower_current();
-    if (type != GL_UNSIGNED_INT) return LOWER(DrawElements)(mode, count, type, indices);
-    // WebGL 1 draws no UNSIGNED_INT indices: narrowed when they fit.
+  const auto range = std::minmax_element(read.begin(), read.end());
+  const uint32_t low = *range.first, high = *range.second;
+  if (lower_draws_as_is(mode) && high - low <= 0xffff) {
+    // The elements the indices reach, once each, and the indices narrowed to them.
+    std::vector<Vertex> vertices;
+    fetch_range(g->c.arrays, static_cast<GLint>(low), static_cast<GLsizei>(high - low + 1), g->s.current, &vertices);
+    for (uint32_t &i : read) i -= low;
     std::vector<uint16_t> narrow;
-    if (narrow_indices(read, &narrow)) return LOWER(DrawElements)(mode, count, GL_UNSIGNED_SHORT, narrow.data());
+    if (mode == GL_QUADS) {
+      quads_as_triangles(read, &narrow);
+      return draw_indexed(GL_TRIANGLES, vertices, narrow);
+    }
+    narrow_indices(read, &narrow);
+    return draw_indexed(mode, vertices, narrow);
   }
-  draw_elements_by_layer(mode, read);
+  std::vector<Vertex> vertices;
+  vertices.reserve(read.size());
+  for (uint32_t i : read) vertices.push_back(fetch_element(g->c.arrays, static_cast<GLint>(i), g->s.current));
+  draw_array_vertices(mode, std::move(vertices));
 }
 
 // =======================================================================================
@@ -1456,7 +1463,10 @@ void CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
     if (!s.raster_valid || width == 0 || height == 0) return;
     if (!g->scratch_texture) LOWER(GenTextures)(1, &g->scratch_texture);
     LOWER(BindTexture)(GL_TEXTURE_2D, g->scratch_texture);
-    LOWER(CopyTexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA, x, y, width, height, 0);
+    // WebGL copies RGBA only from a framebuffer with alpha (the browser engine's canvas has none).
+    GLint alpha_bits = 0;
+    LOWER(GetIntegerv)(GL_ALPHA_BITS, &alpha_bits);
+    LOWER(CopyTexImage2D)(GL_TEXTURE_2D, 0, alpha_bits > 0 ? GL_RGBA : GL_RGB, x, y, width, height, 0);
     LOWER(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     LOWER(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     LOWER(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

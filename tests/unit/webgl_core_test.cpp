@@ -190,6 +190,9 @@ TEST(WebGLArrays, IndicesOfEveryTypeAndNarrowing) {
   ASSERT_TRUE(read_indices(GL_UNSIGNED_INT, i, 3, &read));
   EXPECT_FALSE(narrow_indices(read, &narrow)) << "65536 does not fit";
   EXPECT_FALSE(read_indices(GL_FLOAT, i, 1, &read));
+  EXPECT_TRUE(quads_as_triangles({0, 1, 2, 3, 4, 5, 6, 7, 8}, &narrow));
+  EXPECT_EQ(narrow, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7})) << "the incomplete quad dropped";
+  EXPECT_FALSE(quads_as_triangles({0, 1, 70000, 3}, &narrow));
 }
 
 TEST(WebGLArrays, InterleavedFormatsSetOffsetsAndStride) {
