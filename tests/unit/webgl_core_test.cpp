@@ -2,7 +2,9 @@
 // reading and index narrowing, the attribute stack, lighting maths, evaluators and the table.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -346,6 +348,27 @@ TEST(WebGLTable, EveryRowIsNamedOnceAndSaysWhy) {
   EXPECT_EQ(unavailable_message("Accum"), "GL.Accum: not available in a browser (WebGL has no accumulation buffer)");
   EXPECT_EQ(unavailable_message("CopyPixels", "WebGL cannot copy depth or stencil pixels"),
             "GL.CopyPixels: not available in a browser (WebGL cannot copy depth or stencil pixels)");
+}
+
+// The guide's page on GL in a browser shows the table as it is.
+TEST(WebGLTable, TheGuideShowsTheTable) {
+  std::string expected = "| OpenGL function | In a browser |\n|---|---|\n";
+  for (const FunctionRow &row : function_rows()) {
+    const std::string cell = row.support == Support::native ? "works: the browser's GL"
+                             : row.support == Support::ours ? std::string("works: ") + row.note
+                                                            : std::string("raises: ") + row.note;
+    expected += std::string("| `gl") + row.name + "` | " + cell + " |\n";
+  }
+  std::ifstream file(NIMBREL_SOURCE_DIR "/docs/browser-gl.md");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string page = text.str();
+  const std::string open = "<!-- gl-table -->\n", close = "<!-- /gl-table -->";
+  const size_t start = page.find(open), end = page.find(close);
+  ASSERT_NE(start, std::string::npos) << "docs/browser-gl.md has no " << open;
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(page.substr(start + open.size(), end - start - open.size()), expected)
+      << "docs/browser-gl.md between the gl-table markers should read:\n" << expected;
 }
 
 }  // namespace
