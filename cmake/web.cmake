@@ -21,6 +21,7 @@ endforeach()
 
 set(RUBY_API_VERSION 3.1.0)
 file(GLOB ruby_arch_dir LIST_DIRECTORIES true "${WEB_ruby}/include/ruby-${RUBY_API_VERSION}/wasm32-*")
+file(STRINGS "${WEB_ruby}/lib/ruby-ext/objects.txt" ruby_ext_objects)
 file(STRINGS "${WEB_ruby}/lib/ruby-ext/archives.txt" ruby_ext_archives)
 
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp)
@@ -40,7 +41,7 @@ target_include_directories(nimbrel SYSTEM PRIVATE
   ${WEB_png}/include ${WEB_zlib}/include ${WEB_vorbis}/include ${WEB_ogg}/include
   ${WEB_freetype}/include/freetype2 ${WEB_glu}/include)
 target_compile_options(nimbrel PRIVATE -Wall -Wextra -O2
-  "SHELL:-include ${CMAKE_SOURCE_DIR}/src/base/sdl_web.h")
+  "SHELL:-include ${CMAKE_SOURCE_DIR}/src/base/web_compat.h")
 
 # The script-owned loop suspends the interpreter at every frame and sleep (Asyncify); its save
 # area must hold the deepest stack a game reaches (the interpreter's own limit is set below it).
@@ -48,7 +49,7 @@ set(NIMBREL_WEB_STACK 1048576)
 set(NIMBREL_WEB_ASYNCIFY_STACK 1048576)
 target_compile_definitions(nimbrel PRIVATE NIMBREL_WEB_STACK=${NIMBREL_WEB_STACK})
 target_link_libraries(nimbrel PRIVATE
-  ${WEB_ruby}/lib/ruby-ext/extinit.o ${ruby_ext_archives} ${WEB_ruby}/lib/libruby-static.a
+  ${ruby_ext_objects} ${ruby_ext_archives} ${WEB_ruby}/lib/libruby-static.a
   ${WEB_vorbis}/lib/libvorbisfile.a ${WEB_vorbis}/lib/libvorbis.a ${WEB_ogg}/lib/libogg.a
   ${WEB_png}/lib/libpng16.a ${WEB_zlib}/lib/libz.a ${WEB_freetype}/lib/libfreetype.a
   ${WEB_glu}/lib/libGLU.a)

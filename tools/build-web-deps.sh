@@ -121,10 +121,12 @@ recipe_ruby() {
     --with-ext="$RUBY_EXTS" --with-zlib-dir="${prefix[zlib]}" optflags=-O2 debugflags=
   emmake make -j"$JOBS"
   emmake make install-nodoc
-  # The linked-in extensions and their initialiser: what the engine links besides libruby.
+  # The linked-in extensions and encodings with their initialisers (which take the place of
+  # libruby's empty ones): what the engine links besides libruby.
   mkdir -p "$1/lib/ruby-ext"
-  cp ext/extinit.o "$1/lib/ruby-ext/"
+  cp --parents ext/extinit.o enc/encinit.o enc/libenc.a enc/libtrans.a "$1/lib/ruby-ext/"
   find ext -name '*.a' -exec cp --parents {} "$1/lib/ruby-ext/" \;
+  find "$1/lib/ruby-ext" -name '*.o' | sort >"$1/lib/ruby-ext/objects.txt"
   find "$1/lib/ruby-ext" -name '*.a' | sort >"$1/lib/ruby-ext/archives.txt"
 }
 

@@ -8,6 +8,14 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The music refill's timers (src/base/platform_web.cpp).
+  nb_web_set_timeout: function(milliseconds, timer) {
+    return setTimeout(function() { Module['_nb_web_fire_timer'](timer); }, milliseconds);
+  },
+  nb_web_clear_timeout: function(id) {
+    clearTimeout(id);
+  },
+
   // The error report a guard caught, for the page to show instead of a blank canvas.
   nb_web_report_error: function(className, message, backtrace) {
     var report = {

@@ -1,9 +1,8 @@
-// The browser's side of the engine: the file system the page fills, the SDL fixes sdl_web.h
-// names, the frame pacing and a sleep that gives the browser its turn.
+// The browser's side of the engine: the file system the page fills, the SDL and OpenAL fixes
+// web_compat.h names, the frame pacing and a sleep that gives the browser its turn.
 #include "platform.h"
 
 #include <emscripten.h>
-#include <emscripten/eventloop.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +13,9 @@
 
 #include <ruby.h>
 
-#include "sdl_web.h"
+#include "web_compat.h"
+
+#include <GL/gl.h>
 #include "web_keys.h"
 
 // The page unpacks the game into this folder, with the engine's name beside it.
@@ -42,15 +43,21 @@ struct nb_web_timer {
   nb_web_timer_callback callback;
   void *param;
   Uint32 interval;
-  long pending;  // the browser's timeout id
+  int pending;  // the browser's timeout id, 0 when none
 };
+
+// Defined in web/nimbrel.js: the browser's setTimeout and clearTimeout, calling
+// nb_web_fire_timer. (Emscripten's own timeouts keep the runtime alive once cleared, so that a
+// game that ends with music playing would never report its end.)
+extern "C" int nb_web_set_timeout(double milliseconds, void *timer);
+extern "C" void nb_web_clear_timeout(int id);
 
 static std::set<nb_web_timer *> &live_timers() {
   static std::set<nb_web_timer *> timers;
   return timers;
 }
 
-static void fire_timer(void *data) {
+extern "C" EMSCRIPTEN_KEEPALIVE void nb_web_fire_timer(void *data) {
   auto *timer = static_cast<nb_web_timer *>(data);
   if (!live_timers().count(timer)) return;
   timer->pending = 0;
@@ -63,19 +70,19 @@ static void fire_timer(void *data) {
     return;
   }
   timer->interval = next;
-  timer->pending = emscripten_set_timeout(fire_timer, next, timer);
+  timer->pending = nb_web_set_timeout(next, timer);
 }
 
 extern "C" nb_web_timer_id nb_web_add_timer(Uint32 interval, nb_web_timer_callback callback, void *param) {
   auto *timer = new nb_web_timer{callback, param, interval, 0};
   live_timers().insert(timer);
-  timer->pending = emscripten_set_timeout(fire_timer, interval, timer);
+  timer->pending = nb_web_set_timeout(interval, timer);
   return timer;
 }
 
 extern "C" SDL_bool nb_web_remove_timer(nb_web_timer_id timer) {
   if (!live_timers().erase(timer)) return SDL_FALSE;
-  if (timer->pending) emscripten_clear_timeout(timer->pending);
+  if (timer->pending) nb_web_clear_timeout(timer->pending);
   delete timer;
   return SDL_TRUE;
 }
@@ -83,7 +90,7 @@ extern "C" SDL_bool nb_web_remove_timer(nb_web_timer_id timer) {
 extern "C" int nb_web_set_timer(Uint32 interval, void *callback) {
   if (interval != 0 || callback != nullptr) return -1;  // the single SDL 1.2 timer is not used
   for (nb_web_timer *timer : live_timers()) {
-    if (timer->pending) emscripten_clear_timeout(timer->pending);
+    if (timer->pending) nb_web_clear_timeout(timer->pending);
     delete timer;
   }
   live_timers().clear();
@@ -134,6 +141,47 @@ extern "C" void nb_web_wait_frame(void);
 
 extern "C" void nb_web_swap_buffers(void) { nb_web_wait_frame(); }
 
+extern "C" int nb_web_gl_get_attribute(SDL_GLattr attribute, int *value) {
+#undef SDL_GL_GetAttribute
+  static const struct {
+    SDL_GLattr attribute;
+    GLenum query;
+  } kFromContext[] = {
+      {SDL_GL_RED_SIZE, GL_RED_BITS},     {SDL_GL_GREEN_SIZE, GL_GREEN_BITS},
+      {SDL_GL_BLUE_SIZE, GL_BLUE_BITS},   {SDL_GL_ALPHA_SIZE, GL_ALPHA_BITS},
+      {SDL_GL_DEPTH_SIZE, GL_DEPTH_BITS}, {SDL_GL_STENCIL_SIZE, GL_STENCIL_BITS},
+  };
+  if (SDL_GetVideoSurface() && value) {
+    for (const auto &row : kFromContext) {
+      if (row.attribute != attribute) continue;
+      GLint bits = 0;
+      glGetIntegerv(row.query, &bits);
+      *value = bits;
+      return 0;
+    }
+  }
+  return SDL_GL_GetAttribute(attribute, value);
+}
+
+static bool sdl_ended = false;
+
+// SDL 1.2's SDL_Quit also removes every timer.
+extern "C" void nb_web_sdl_quit(void) {
+  sdl_ended = true;
+  nb_web_set_timer(0, nullptr);
+}
+
+extern "C" Uint32 nb_web_sdl_was_init(Uint32 flags) {
+#undef SDL_WasInit
+  return sdl_ended ? 0 : SDL_WasInit(flags);
+}
+
+extern "C" ALCboolean nb_web_alc_make_context_current(ALCcontext *context) {
+#undef alcMakeContextCurrent
+  ALCboolean made = alcMakeContextCurrent(context);
+  return context ? made : ALC_TRUE;
+}
+
 extern "C" int nb_web_set_gamma_ramp(const Uint16 *, const Uint16 *, const Uint16 *) {
   return -1;  // a page cannot change the display's gamma: refused, as SDL refuses it
 }
@@ -154,7 +202,7 @@ static VALUE web_sleep(int argc, VALUE *argv, VALUE) {
 }
 
 void nb_platform_setup_interpreter() {
-  rb_define_global_function("sleep", reinterpret_cast<VALUE (*)(ANYARGS)>(web_sleep), -1);
+  rb_define_global_function("sleep", web_sleep, -1);
 }
 
 // Defined in web/nimbrel.js.
