@@ -3,9 +3,11 @@
 # once per machine, into a cache outside the clone:
 #   tools/build-web-deps.sh [--list FILE] [NAME...]
 # Each library lands in $NIMBREL_WEB_CACHE/NAME-VERSION-KEY (by default /var/cache/nimbrel/web
-# as root, ~/.cache/nimbrel/web otherwise), KEY being a hash of its source version, its recipe
-# below, the compiler and the libraries it builds on. With --list, FILE receives one
-# "NAME=PREFIX" line per library (what `make web` reads). NAMEs default to every library.
+# as root, ~/.cache/nimbrel/web otherwise), VERSION being the Debian version it was built from
+# and KEY a hash of that version, its recipe below, the compiler and the libraries it builds on;
+# the prefix's file debian-source names the source package. With --list, FILE receives one
+# "NAME=PREFIX VERSION" line per library (what `make web` reads, and prints). NAMEs default to
+# every library.
 set -euo pipefail
 
 HOST=wasm32-unknown-emscripten
@@ -19,22 +21,23 @@ fi
 JOBS=${JOBS:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
 
-# Source packages and their upstream versions.
-declare -A version=(
-  [zlib]=zlib=1.2.13
-  [ogg]=libogg=1.3.5
-  [vorbis]=libvorbis=1.3.7
-  [png]=libpng1.6=1.6.39
-  [freetype]=freetype=2.12.1
-  [glu]=libglu=9.0.2
-  [ruby]=ruby3.1=3.1.2
+# Source packages: "PACKAGE UPSTREAM [SUITE...]". Only the upstream version is pinned; the
+# archive serves each suite's current Debian revision alone, which is taken and recorded.
+declare -A source=(
+  [zlib]="zlib 1.2.13.dfsg"
+  [ogg]="libogg 1.3.5"
+  [vorbis]="libvorbis 1.3.7"
+  [png]="libpng1.6 1.6.39"
+  [freetype]="freetype 2.12.1+dfsg"
+  [glu]="libglu 9.0.2"
+  [ruby]="ruby3.1 3.1.2"
 )
+declare -A version=()
 # What each library is built against.
 declare -A needs=([vorbis]=ogg [png]=zlib [freetype]=zlib [ruby]=zlib)
 order=(zlib ogg vorbis png freetype glu ruby)
 
 declare -A prefix=()
-declare -A served=()
 
 log() { echo "[web-deps] $*" >&2; }
 
@@ -134,53 +137,24 @@ recipe_ruby() {
 
 install_packages() {
   "$here/install-deps.sh" emscripten autoconf automake libtool autotools-dev dpkg-dev ruby make \
-    xz-utils
+    xz-utils fonts-dejavu-core
 }
 
-source_dir() { echo "$CACHE/sources"; }
+# shellcheck source=tools/debian-sources.sh
+source "$here/debian-sources.sh"
+export DEBIAN_SOURCES_DIR=$CACHE/debian-sources
 
-# The source package's files in $CACHE/sources, from Debian's archive when missing.
-fetch_source() {
-  local name=${1%%=*} upstream=${1#*=}
-  local dir; dir=$(source_dir)
-  mkdir -p "$dir"
-  if [[ -x $here/debian-sources.sh ]]; then
-    "$here/debian-sources.sh" --into "$dir" "$name" "$upstream" >&2
-    return
-  fi
-  if ! ls "$dir/${name}_${upstream}"*.dsc >/dev/null 2>&1; then
-    local list=/etc/apt/sources.list.d/nimbrel-deb-src.sources
-    if [[ ! -f $list ]]; then
-      printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
-        'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-        "${sudo_cmd[@]}" tee "$list" >/dev/null
-      "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-    fi
-    local ver
-    ver=$(apt-cache showsrc "$name" | awk '/^Version:/{print $2}' | grep -E "^([0-9]+:)?${upstream//./\\.}[-+.~]" | sort -V | tail -1)
-    [[ -n $ver ]] || { log "Debian serves no $name $upstream"; exit 1; }
-    (cd "$dir" && apt-get source --download-only -qq "$name=$ver") ||
-      { log "could not fetch the source package $name=$ver"; exit 1; }
-  fi
-}
-
-# The Debian revision of the newest fetched source package of NAME UPSTREAM.
-served_revision() {
-  local name=${1%%=*} upstream=${1#*=} dsc
-  dsc=$(ls "$(source_dir)/${name}_${upstream}"*.dsc 2>/dev/null | sort -V | tail -1)
-  [[ -n $dsc ]] && awk '/^Version:/{print $2; exit}' "$dsc"
-}
-
-unpack_source() {
-  local name=${1%%=*} upstream=${1#*=} dest=$2 dsc
-  dsc=$(ls "$(source_dir)/${name}_${upstream}"*.dsc | sort -V | tail -1)
-  dpkg-source --no-check -x "$dsc" "$dest" >/dev/null
+# version[NAME]: the Debian version the archive serves for the pinned upstream one.
+resolve_version() {
+  local name=$1 spec
+  read -ra spec <<<"${source[$name]}"
+  version[$name]=$(debian_source_resolve "${spec[0]}" "${spec[1]}" "${spec[@]:2}") || exit 1
 }
 
 key_of() {
   local name=$1 dep
   {
-    echo "${version[$name]} ${served[$name]}"
+    echo "${source[$name]%% *} ${version[$name]}"
     declare -f "recipe_$name" fresh_config_sub
     [[ $name == ruby ]] && echo "$RUBY_EXTS"
     emcc --version | head -1
@@ -189,24 +163,26 @@ key_of() {
 }
 
 build_one() {
-  local name=$1 key dest
-  mkdir -p "$CACHE"
-  fetch_source "${version[$name]}"
-  served[$name]=$(served_revision "${version[$name]}")
+  local name=$1 key dest package=${source[$1]%% *}
+  resolve_version "$name"
   key=$(key_of "$name")
-  dest="$CACHE/$name-$(echo "${served[$name]}" | tr ':+~' '___')-$key"
+  dest="$CACHE/$name-$(echo "${version[$name]}" | tr ':+~' '___')-$key"
   prefix[$name]=$dest
   [[ -f $dest/.complete ]] && return
+  mkdir -p "$CACHE"
   exec 9>"$dest.lock"
   flock 9
   if [[ ! -f $dest/.complete ]]; then
-    local work started
+    local work started spec
+    read -ra spec <<<"${source[$name]}"
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     started=$(date +%s)
-    log "building $name (${served[$name]}) into $dest"
+    log "building $name from Debian's $package ${version[$name]} into $dest"
     rm -rf "$dest"
-    unpack_source "${version[$name]}" "$work/src"
+    debian_source_unpack "$package" "${version[$name]}" "$work/src" "${spec[@]:2}" ||
+      { rm -rf "$work"; exit 1; }
     local status=0
+    # Started apart and waited for: inside a condition `set -e` would not stop a failed recipe.
     (cd "$work/src" && "recipe_$name" "$dest") >"$work/build.log" 2>&1 &
     wait $! || status=$?
     if [[ $status -ne 0 ]]; then
@@ -214,7 +190,7 @@ build_one() {
       log "$name failed; its tree and build.log are in $work"
       exit 1
     fi
-    echo "${served[$name]}" >"$dest/.source-version"
+    echo "$package ${version[$name]}" >"$dest/debian-source"
     touch "$dest/.complete"
     rm -rf "$work"
     log "built $name in $(($(date +%s) - started)) s"
@@ -236,6 +212,6 @@ done
 if [[ -n $list_file ]]; then
   mkdir -p "$(dirname "$list_file")"
   for name in "${order[@]}"; do
-    [[ -n ${prefix[$name]:-} ]] && echo "$name=${prefix[$name]} ${served[$name]}"
+    [[ -n ${prefix[$name]:-} ]] && echo "$name=${prefix[$name]} ${version[$name]}"
   done >"$list_file"
 fi
