@@ -19,3 +19,11 @@ bool nb_is_directory(const std::string &path);
 
 // Makes `path` the working directory; false (errno set) when that fails.
 bool nb_change_directory(const std::string &path);
+
+// What the interpreter needs on this platform once it runs (the browser's suspending sleep);
+// nothing elsewhere.
+void nb_platform_setup_interpreter();
+
+// The error that ended the game, for platforms that show it in their own way (the browser's
+// page); nothing elsewhere.
+void nb_platform_report_error(const char *class_name, const char *message, const char *backtrace);
