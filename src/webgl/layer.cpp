@@ -18,6 +18,7 @@
 #include "gl_functions.h"
 #include "lighting.h"
 #include "lower.h"
+#include "pixel_rows.h"
 #include "vertex_assembly.h"
 
 namespace nbgl {
@@ -1511,7 +1512,26 @@ void CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
 
 void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void *pixels) {
   if (refused_in_begin()) return;
-  LOWER(ReadPixels)(x, y, width, height, format, type, pixels);
+  if (format == GL_DEPTH_COMPONENT || format == GL_STENCIL_INDEX)
+    return unavailable("ReadPixels", "WebGL cannot read depth or stencil values back");
+  if (width < 0 || height < 0) return set_error(GL_INVALID_VALUE);
+  if (!can_convert_rgba(format, type) || width == 0 || height == 0)
+    return LOWER(ReadPixels)(x, y, width, height, format, type, pixels);
+  // WebGL reads RGBA bytes with its own row rules only: read those, then lay them out as asked.
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  LOWER(PixelStorei)(GL_PACK_ALIGNMENT, 1);
+  LOWER(ReadPixels)(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  auto store = [](GLenum pname, GLint fallback) {
+    auto found = g->c.pixel_store.find(pname);
+    return found == g->c.pixel_store.end() ? fallback : found->second;
+  };
+  PackLayout pack;
+  pack.alignment = store(GL_PACK_ALIGNMENT, 4);
+  pack.row_length = store(GL_PACK_ROW_LENGTH, 0);
+  pack.skip_rows = store(GL_PACK_SKIP_ROWS, 0);
+  pack.skip_pixels = store(GL_PACK_SKIP_PIXELS, 0);
+  LOWER(PixelStorei)(GL_PACK_ALIGNMENT, pack.alignment);
+  convert_rgba_rows(rgba.data(), width, height, format, type, pack, pixels);
 }
 
 void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,

@@ -2,6 +2,7 @@
 // reading and index narrowing, the attribute stack, lighting maths, evaluators and the table.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "webgl/evaluators.h"
 #include "webgl/gl_functions.h"
 #include "webgl/lighting.h"
+#include "webgl/pixel_rows.h"
 #include "webgl/vertex_assembly.h"
 
 using namespace nbgl;
@@ -334,6 +336,40 @@ TEST(WebGLEvaluators, BezierCurveAndPatchWithDerivatives) {
       << "stride below the components";
   EXPECT_EQ(define_map1(curve, GL_MAP1_VERTEX_3, 0.0, 1.0, 3, kMaxEvalOrder + 1, points),
             static_cast<GLenum>(GL_INVALID_VALUE));
+}
+
+// ---------------------------------------------------------------------------------------
+// Pixels read back
+
+struct PixelCase {
+  const char *name;
+  GLenum format;
+  PackLayout pack;
+  std::vector<int> bytes;  // -1: untouched
+};
+
+TEST(WebGLPixels, RGBARowsLaidOutAsReadPixelsWritesThem) {
+  // Two pixels by two rows: (10, 20, 30, 40) (50, 60, 70, 80) / (200, 100, 0, 255) (1, 2, 3, 4)
+  const uint8_t rgba[16] = {10, 20, 30, 40, 50, 60, 70, 80, 200, 100, 0, 255, 1, 2, 3, 4};
+  const PixelCase cases[] = {
+      {"RGB, rows padded to 4", GL_RGB, {4, 0, 0, 0}, {10, 20, 30, 50, 60, 70, -1, -1, 200, 100, 0, 1, 2, 3, -1, -1}},
+      {"RGB, tight", GL_RGB, {1, 0, 0, 0}, {10, 20, 30, 50, 60, 70, 200, 100, 0, 1, 2, 3, -1, -1, -1, -1}},
+      {"BGRA", 0x80E1, {4, 0, 0, 0}, {30, 20, 10, 40, 70, 60, 50, 80, 0, 100, 200, 255, 3, 2, 1, 4}},
+      {"luminance sums and clamps", GL_LUMINANCE, {1, 0, 0, 0}, {60, 180, 255, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+      {"alpha with a row length and skips", GL_ALPHA, {1, 3, 1, 1}, {-1, -1, -1, -1, 40, 80, -1, 255, 4, -1, -1, -1, -1, -1, -1, -1}},
+  };
+  for (const PixelCase &c : cases) {
+    unsigned char out[16];
+    std::memset(out, 0xEE, sizeof out);
+    ASSERT_TRUE(convert_rgba_rows(rgba, 2, 2, c.format, GL_UNSIGNED_BYTE, c.pack, out)) << c.name;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], c.bytes[i] < 0 ? 0xEE : c.bytes[i]) << c.name << " byte " << i;
+  }
+  float f[4];
+  ASSERT_TRUE(convert_rgba_rows(rgba, 1, 1, GL_LUMINANCE_ALPHA, GL_FLOAT, PackLayout{}, f));
+  EXPECT_FLOAT_EQ(f[0], 60 / 255.0f);
+  EXPECT_FLOAT_EQ(f[1], 40 / 255.0f);
+  EXPECT_FALSE(can_convert_rgba(GL_DEPTH_COMPONENT, GL_FLOAT));
+  EXPECT_FALSE(can_convert_rgba(GL_RGB, GL_UNSIGNED_SHORT));
 }
 
 // ---------------------------------------------------------------------------------------
