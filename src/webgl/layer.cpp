@@ -219,18 +219,55 @@ void apply_lighting(std::vector<Vertex> &vertices) {
   }
 }
 
-void draw_batch(const Batch &batch) {
-  if (batch.vertices.empty()) return;
-  const GLsizei stride = sizeof(Vertex);
-  const Vertex *first = batch.vertices.data();
+// What the lower GL draws from: positions, byte colours and (s, t), 28 bytes a vertex.
+struct LowerVertex {
+  float pos[4];
+  GLubyte color[4];
+  float tex[2];
+};
+
+GLubyte color_byte(float c) { return static_cast<GLubyte>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
+
+void to_lower(const Vertex *from, size_t count, std::vector<LowerVertex> &out) {
+  out.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(out[i].pos, from[i].pos, sizeof out[i].pos);
+    for (int c = 0; c < 4; ++c) out[i].color[c] = color_byte(from[i].color[c]);
+    out[i].tex[0] = from[i].tex[0];
+    out[i].tex[1] = from[i].tex[1];
+  }
+}
+
+void point_lower_arrays(const std::vector<LowerVertex> &vertices) {
+  const GLsizei stride = sizeof(LowerVertex);
+  const LowerVertex *first = vertices.data();
   LOWER(EnableClientState)(GL_VERTEX_ARRAY);
   LOWER(VertexPointer)(4, GL_FLOAT, stride, first->pos);
   LOWER(EnableClientState)(GL_COLOR_ARRAY);
-  LOWER(ColorPointer)(4, GL_FLOAT, stride, first->color);
+  LOWER(ColorPointer)(4, GL_UNSIGNED_BYTE, stride, first->color);
   LOWER(EnableClientState)(GL_TEXTURE_COORD_ARRAY);
   LOWER(TexCoordPointer)(2, GL_FLOAT, stride, first->tex);
   LOWER(DisableClientState)(GL_NORMAL_ARRAY);
-  LOWER(DrawArrays)(batch.mode, 0, static_cast<GLsizei>(batch.vertices.size()));
+}
+
+constexpr size_t kLowerDrawVertices = kLowerDrawBytes / sizeof(LowerVertex);
+
+void draw_batch(const Batch &batch) {
+  if (batch.vertices.empty()) return;
+  if (batch.vertices.size() > kLowerDrawVertices && !independent_size(batch.mode)) {
+    // A strip, fan or loop too large for one draw is split as separate primitives.
+    return draw_batch(assemble(batch.mode, batch.vertices, false, true));
+  }
+  const size_t per = std::max(1, independent_size(batch.mode));
+  const size_t chunk = batch.vertices.size() <= kLowerDrawVertices ? batch.vertices.size()
+                                                                   : kLowerDrawVertices / per * per;
+  std::vector<LowerVertex> lower;
+  for (size_t at = 0; at < batch.vertices.size(); at += chunk) {
+    const size_t count = std::min(chunk, batch.vertices.size() - at);
+    to_lower(batch.vertices.data() + at, count, lower);
+    point_lower_arrays(lower);
+    LOWER(DrawArrays)(batch.mode, 0, static_cast<GLsizei>(count));
+  }
   restore_lower_arrays();
 }
 
@@ -308,15 +345,17 @@ bool lower_draws_as_is(GLenum mode) {
 
 void draw_indexed(GLenum mode, const std::vector<Vertex> &vertices, const std::vector<uint16_t> &indices) {
   if (vertices.empty() || indices.empty()) return;
-  const GLsizei stride = sizeof(Vertex);
-  const Vertex *first = vertices.data();
-  LOWER(EnableClientState)(GL_VERTEX_ARRAY);
-  LOWER(VertexPointer)(4, GL_FLOAT, stride, first->pos);
-  LOWER(EnableClientState)(GL_COLOR_ARRAY);
-  LOWER(ColorPointer)(4, GL_FLOAT, stride, first->color);
-  LOWER(EnableClientState)(GL_TEXTURE_COORD_ARRAY);
-  LOWER(TexCoordPointer)(2, GL_FLOAT, stride, first->tex);
-  LOWER(DisableClientState)(GL_NORMAL_ARRAY);
+  if (vertices.size() > kLowerDrawVertices || indices.size() * sizeof(uint16_t) > static_cast<size_t>(kLowerDrawBytes)) {
+    // Too much for one lower draw: drawn as separate vertices, which draw_batch splits.
+    Batch batch;
+    batch.mode = mode;
+    batch.vertices.reserve(indices.size());
+    for (uint16_t i : indices) batch.vertices.push_back(vertices[i]);
+    return draw_batch(independent_size(mode) ? batch : assemble(mode, batch.vertices, false, true));
+  }
+  std::vector<LowerVertex> lower;
+  to_lower(vertices.data(), vertices.size(), lower);
+  point_lower_arrays(lower);
   LOWER(DrawElements)(mode, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, indices.data());
   restore_lower_arrays();
 }

@@ -5,6 +5,13 @@
 
 #include <GL/gl.h>
 
+namespace nbgl {
+// The most vertex or index bytes one draw may hand the lower GL: emscripten's GL emulation
+// copies client arrays into buffers of at most GL_MAX_TEMP_BUFFER_SIZE (2 MB by default) and
+// fails past that. The same bound natively keeps the split draws tested.
+constexpr long kLowerDrawBytes = 2097152;
+}  // namespace nbgl
+
 #ifdef __EMSCRIPTEN__
 #define LOWER(name) emscripten_gl##name
 #define NBGL_ROW(result, name, params, args, support, note) extern "C" result emscripten_gl##name params;

@@ -6,6 +6,10 @@ namespace nbgl {
 
 bool is_primitive_mode(GLenum mode) { return mode <= GL_POLYGON; }
 
+int independent_size(GLenum mode) {
+  return mode == GL_TRIANGLES ? 3 : mode == GL_LINES ? 2 : mode == GL_POINTS ? 1 : 0;
+}
+
 namespace {
 
 void set_color(Vertex &v, const float *color) { std::memcpy(v.color, color, sizeof v.color); }
@@ -27,7 +31,7 @@ void line(Batch &out, const Vertex &a, const Vertex &b, const Vertex *provoking)
 
 }  // namespace
 
-Batch assemble(GLenum mode, const std::vector<Vertex> &in, bool flat) {
+Batch assemble(GLenum mode, const std::vector<Vertex> &in, bool flat, bool independent) {
   Batch out;
   const size_t n = in.size();
   auto pv = [&](size_t i) { return flat ? &in[i] : nullptr; };
@@ -45,7 +49,7 @@ Batch assemble(GLenum mode, const std::vector<Vertex> &in, bool flat) {
     case GL_LINE_STRIP:
     case GL_LINE_LOOP:
       if (n < 2) return out;
-      if (!flat) {
+      if (!flat && !independent) {
         out.mode = mode;
         out.vertices = in;
         return out;
@@ -61,7 +65,7 @@ Batch assemble(GLenum mode, const std::vector<Vertex> &in, bool flat) {
       return out;
     case GL_TRIANGLE_STRIP:
       if (n < 3) return out;
-      if (!flat) {
+      if (!flat && !independent) {
         out.mode = mode;
         out.vertices = in;
         return out;
@@ -77,7 +81,7 @@ Batch assemble(GLenum mode, const std::vector<Vertex> &in, bool flat) {
       return out;
     case GL_TRIANGLE_FAN:
       if (n < 3) return out;
-      if (!flat) {
+      if (!flat && !independent) {
         out.mode = mode;
         out.vertices = in;
         return out;

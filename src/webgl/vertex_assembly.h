@@ -30,7 +30,12 @@ bool is_primitive_mode(GLenum mode);
 // Turns the vertices recorded between Begin(mode) and End into a batch. QUADS, QUAD_STRIP and
 // POLYGON become TRIANGLES; an incomplete last primitive is dropped, as OpenGL drops it. With
 // flat shading every primitive takes its provoking vertex's colour (the last one, the first for
-// POLYGON), so the result is drawn as independent triangles, lines or points.
-Batch assemble(GLenum mode, const std::vector<Vertex> &in, bool flat);
+// POLYGON), so the result is drawn as independent triangles, lines or points; `independent`
+// asks for that without flat shading (a batch too large for one draw is then split).
+Batch assemble(GLenum mode, const std::vector<Vertex> &in, bool flat, bool independent = false);
+
+// Vertices per primitive of an independent batch (TRIANGLES 3, LINES 2, POINTS 1), 0 for a
+// strip, fan or loop.
+int independent_size(GLenum mode);
 
 }  // namespace nbgl
