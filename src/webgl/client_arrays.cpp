@@ -141,6 +141,55 @@ void fetch_range(const ClientArrays &arrays, GLint first, GLsizei count, const V
   }
 }
 
+void fetch_range_packed(const ClientArrays &arrays, GLint first, GLsizei count, const Vertex &current,
+                        PackedVertex *out) {
+  if (count <= 0) return;
+  PackedVertex base;
+  pack_vertices(&current, 1, &base);
+  for (GLsizei i = 0; i < count; ++i) out[i] = base;
+  const ArrayPointer &v = arrays.arrays[kVertexArray];
+  if (v.enabled && v.pointer) {
+    const int size = std::min<int>(v.size, 4);
+    for (GLsizei i = 0; i < count; ++i) {
+      const unsigned char *at = element_at(v, first + i);
+      float *to = out[i].pos;
+      if (v.type == GL_FLOAT)
+        std::memcpy(to, at, size * sizeof(float));
+      else
+        for (int c = 0; c < size; ++c) to[c] = component(at, v.type, c, false);
+      for (int c = size; c < 4; ++c) to[c] = c == 3 ? 1.0f : 0.0f;
+    }
+  }
+  const ArrayPointer &t = arrays.arrays[kTexCoordArray];
+  if (t.enabled && t.pointer) {
+    const int size = std::min<int>(t.size, 2);
+    for (GLsizei i = 0; i < count; ++i) {
+      const unsigned char *at = element_at(t, first + i);
+      float *to = out[i].tex;
+      if (t.type == GL_FLOAT)
+        std::memcpy(to, at, size * sizeof(float));
+      else
+        for (int c = 0; c < size; ++c) to[c] = component(at, t.type, c, false);
+      if (size < 2) to[1] = 0;
+    }
+  }
+  const ArrayPointer &c = arrays.arrays[kColorArray];
+  if (c.enabled && c.pointer) {
+    for (GLsizei i = 0; i < count; ++i) {
+      const unsigned char *at = element_at(c, first + i);
+      GLubyte *to = out[i].color;
+      if (c.type == GL_UNSIGNED_BYTE) {
+        std::memcpy(to, at, c.size);
+      } else {
+        float rgba[4];
+        for (int k = 0; k < c.size; ++k) rgba[k] = component(at, c.type, k, true);
+        for (int k = 0; k < c.size; ++k) to[k] = color_byte(rgba[k]);
+      }
+      if (c.size == 3) to[3] = 255;
+    }
+  }
+}
+
 bool read_indices(GLenum type, const void *indices, GLsizei count, std::vector<uint32_t> *out) {
   const int bytes = type == GL_UNSIGNED_BYTE ? 1 : type == GL_UNSIGNED_SHORT ? 2 : type == GL_UNSIGNED_INT ? 4 : 0;
   if (!bytes) return false;

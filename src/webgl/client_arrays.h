@@ -39,6 +39,11 @@ Vertex fetch_element(const ClientArrays &arrays, GLint index, const Vertex &curr
 // Elements first .. first + count - 1 into out (resized), faster than fetch_element one by one.
 void fetch_range(const ClientArrays &arrays, GLint first, GLsizei count, const Vertex &current, std::vector<Vertex> *out);
 
+// The same elements packed for the browser's GL (what fetch_range then pack_vertices give),
+// in one pass: the kit's batches take this path every frame.
+void fetch_range_packed(const ClientArrays &arrays, GLint first, GLsizei count, const Vertex &current,
+                        PackedVertex *out);
+
 // Reads `count` indices of `type` (UNSIGNED_BYTE, UNSIGNED_SHORT, UNSIGNED_INT). False for
 // any other type.
 bool read_indices(GLenum type, const void *indices, GLsizei count, std::vector<uint32_t> *out);

@@ -219,28 +219,8 @@ void apply_lighting(std::vector<Vertex> &vertices) {
   }
 }
 
-// What the lower GL draws from: positions, byte colours and (s, t), 28 bytes a vertex.
-struct LowerVertex {
-  float pos[4];
-  GLubyte color[4];
-  float tex[2];
-};
-
-GLubyte color_byte(float c) { return static_cast<GLubyte>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
-
-void to_lower(const Vertex *from, size_t count, std::vector<LowerVertex> &out) {
-  out.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    std::memcpy(out[i].pos, from[i].pos, sizeof out[i].pos);
-    for (int c = 0; c < 4; ++c) out[i].color[c] = color_byte(from[i].color[c]);
-    out[i].tex[0] = from[i].tex[0];
-    out[i].tex[1] = from[i].tex[1];
-  }
-}
-
-void point_lower_arrays(const std::vector<LowerVertex> &vertices) {
-  const GLsizei stride = sizeof(LowerVertex);
-  const LowerVertex *first = vertices.data();
+void point_lower_arrays(const PackedVertex *first) {
+  const GLsizei stride = sizeof(PackedVertex);
   LOWER(EnableClientState)(GL_VERTEX_ARRAY);
   LOWER(VertexPointer)(4, GL_FLOAT, stride, first->pos);
   LOWER(EnableClientState)(GL_COLOR_ARRAY);
@@ -250,25 +230,30 @@ void point_lower_arrays(const std::vector<LowerVertex> &vertices) {
   LOWER(DisableClientState)(GL_NORMAL_ARRAY);
 }
 
-constexpr size_t kLowerDrawVertices = kLowerDrawBytes / sizeof(LowerVertex);
+constexpr size_t kLowerDrawVertices = kLowerDrawBytes / sizeof(PackedVertex);
+
+// Draws packed vertices as `mode`, split into draws the lower GL takes; false (nothing drawn)
+// for a strip, fan or loop too large for one draw.
+bool draw_packed(GLenum mode, const PackedVertex *vertices, size_t count) {
+  if (count == 0) return true;
+  const size_t per = independent_size(mode);
+  if (count > kLowerDrawVertices && !per) return false;
+  const size_t chunk = count <= kLowerDrawVertices ? count : kLowerDrawVertices / per * per;
+  for (size_t at = 0; at < count; at += chunk) {
+    point_lower_arrays(vertices + at);
+    LOWER(DrawArrays)(mode, 0, static_cast<GLsizei>(std::min(chunk, count - at)));
+  }
+  restore_lower_arrays();
+  return true;
+}
 
 void draw_batch(const Batch &batch) {
   if (batch.vertices.empty()) return;
-  if (batch.vertices.size() > kLowerDrawVertices && !independent_size(batch.mode)) {
-    // A strip, fan or loop too large for one draw is split as separate primitives.
-    return draw_batch(assemble(batch.mode, batch.vertices, false, true));
-  }
-  const size_t per = std::max(1, independent_size(batch.mode));
-  const size_t chunk = batch.vertices.size() <= kLowerDrawVertices ? batch.vertices.size()
-                                                                   : kLowerDrawVertices / per * per;
-  std::vector<LowerVertex> lower;
-  for (size_t at = 0; at < batch.vertices.size(); at += chunk) {
-    const size_t count = std::min(chunk, batch.vertices.size() - at);
-    to_lower(batch.vertices.data() + at, count, lower);
-    point_lower_arrays(lower);
-    LOWER(DrawArrays)(batch.mode, 0, static_cast<GLsizei>(count));
-  }
-  restore_lower_arrays();
+  std::vector<PackedVertex> packed(batch.vertices.size());
+  pack_vertices(batch.vertices.data(), batch.vertices.size(), packed.data());
+  // A strip, fan or loop too large for one draw is split as separate primitives.
+  if (!draw_packed(batch.mode, packed.data(), packed.size()))
+    draw_batch(assemble(batch.mode, batch.vertices, false, true));
 }
 
 // Draws vertices as primitive `mode` the way OpenGL would: lit, flat or smooth.
@@ -343,19 +328,29 @@ bool lower_draws_as_is(GLenum mode) {
          !(g->lists.compiling() && g->suppress_recording == 0);
 }
 
-void draw_indexed(GLenum mode, const std::vector<Vertex> &vertices, const std::vector<uint16_t> &indices) {
+// Draws packed vertices through short indices; what is too large for one lower draw is drawn
+// as separate primitives instead.
+void draw_indexed(GLenum mode, const std::vector<PackedVertex> &vertices, const std::vector<uint16_t> &indices) {
   if (vertices.empty() || indices.empty()) return;
   if (vertices.size() > kLowerDrawVertices || indices.size() * sizeof(uint16_t) > static_cast<size_t>(kLowerDrawBytes)) {
-    // Too much for one lower draw: drawn as separate vertices, which draw_batch splits.
+    std::vector<PackedVertex> expanded;
+    expanded.reserve(indices.size());
+    for (uint16_t i : indices) expanded.push_back(vertices[i]);
+    if (draw_packed(mode, expanded.data(), expanded.size())) return;
+    // A strip, fan or loop: through the general path, which splits it.
     Batch batch;
     batch.mode = mode;
-    batch.vertices.reserve(indices.size());
-    for (uint16_t i : indices) batch.vertices.push_back(vertices[i]);
-    return draw_batch(independent_size(mode) ? batch : assemble(mode, batch.vertices, false, true));
+    for (const PackedVertex &p : expanded) {
+      Vertex v;
+      std::memcpy(v.pos, p.pos, sizeof v.pos);
+      for (int c = 0; c < 4; ++c) v.color[c] = p.color[c] / 255.0f;
+      v.tex[0] = p.tex[0];
+      v.tex[1] = p.tex[1];
+      batch.vertices.push_back(v);
+    }
+    return draw_batch(batch);
   }
-  std::vector<LowerVertex> lower;
-  to_lower(vertices.data(), vertices.size(), lower);
-  point_lower_arrays(lower);
+  point_lower_arrays(vertices.data());
   LOWER(DrawElements)(mode, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, indices.data());
   restore_lower_arrays();
 }
@@ -1301,6 +1296,19 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (!is_primitive_mode(mode)) return set_error(GL_INVALID_ENUM);
   if (count < 0) return set_error(GL_INVALID_VALUE);
   if (!g->c.arrays.arrays[kVertexArray].enabled || count == 0) return;
+  if (lower_draws_as_is(mode) && (mode != GL_QUADS || count <= 0x10000)) {
+    std::vector<PackedVertex> packed(count);
+    fetch_range_packed(g->c.arrays, first, count, g->s.current, packed.data());
+    if (mode == GL_QUADS) {
+      // The browser's GL takes QUADS from its own immediate mode only: drawn through indices.
+      std::vector<uint32_t> corners(count);
+      for (GLsizei i = 0; i < count; ++i) corners[i] = static_cast<uint32_t>(i);
+      std::vector<uint16_t> triangles;
+      quads_as_triangles(corners, &triangles);
+      return draw_indexed(GL_TRIANGLES, packed, triangles);
+    }
+    if (draw_packed(mode, packed.data(), packed.size())) return;
+  }
   std::vector<Vertex> vertices;
   fetch_range(g->c.arrays, first, count, g->s.current, &vertices);
   draw_array_vertices(mode, std::move(vertices));
@@ -1317,8 +1325,9 @@ void DrawElements(GLenum mode, GLsizei count, GLenum type, const void *indices) 
   const uint32_t low = *range.first, high = *range.second;
   if (lower_draws_as_is(mode) && high - low <= 0xffff) {
     // The elements the indices reach, once each, and the indices narrowed to them.
-    std::vector<Vertex> vertices;
-    fetch_range(g->c.arrays, static_cast<GLint>(low), static_cast<GLsizei>(high - low + 1), g->s.current, &vertices);
+    std::vector<PackedVertex> vertices(high - low + 1);
+    fetch_range_packed(g->c.arrays, static_cast<GLint>(low), static_cast<GLsizei>(high - low + 1), g->s.current,
+                       vertices.data());
     for (uint32_t &i : read) i -= low;
     std::vector<uint16_t> narrow;
     if (mode == GL_QUADS) {

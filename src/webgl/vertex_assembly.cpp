@@ -1,10 +1,23 @@
 #include "vertex_assembly.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace nbgl {
 
 bool is_primitive_mode(GLenum mode) { return mode <= GL_POLYGON; }
+
+GLubyte color_byte(float c) { return static_cast<GLubyte>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); }
+
+void pack_vertices(const Vertex *from, size_t count, PackedVertex *out) {
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(out[i].pos, from[i].pos, sizeof out[i].pos);
+    for (int c = 0; c < 4; ++c) out[i].color[c] = color_byte(from[i].color[c]);
+    out[i].tex[0] = from[i].tex[0];
+    out[i].tex[1] = from[i].tex[1];
+  }
+}
 
 int independent_size(GLenum mode) {
   return mode == GL_TRIANGLES ? 3 : mode == GL_LINES ? 2 : mode == GL_POINTS ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace nbgl {
@@ -16,6 +17,16 @@ struct Vertex {
   float normal[3] = {0, 0, 1};
   float tex[4] = {0, 0, 0, 1};
 };
+
+// A vertex as the layer hands it to the browser's GL: 28 bytes, colour in bytes.
+struct PackedVertex {
+  float pos[4];
+  GLubyte color[4];
+  float tex[2];
+};
+
+void pack_vertices(const Vertex *from, size_t count, PackedVertex *out);
+GLubyte color_byte(float c);  // [0, 1] to 0..255, rounded
 
 // A primitive ready for a lower draw: POINTS, LINES, LINE_STRIP, LINE_LOOP, TRIANGLES,
 // TRIANGLE_STRIP or TRIANGLE_FAN.

@@ -77,8 +77,12 @@ TEST(WebGLAssembly, EveryModeBecomesWhatWebGLDraws) {
   for (const AssemblyCase &c : kAssembly) {
     const Batch b = assemble(c.mode, numbered(c.count), c.flat);
     EXPECT_EQ(order(b), c.order) << c.name;
-    if (!c.order.empty()) EXPECT_EQ(b.mode, c.lower_mode) << c.name;
-    if (!c.colors.empty()) EXPECT_EQ(colors(b), c.colors) << c.name;
+    if (!c.order.empty()) {
+      EXPECT_EQ(b.mode, c.lower_mode) << c.name;
+    }
+    if (!c.colors.empty()) {
+      EXPECT_EQ(colors(b), c.colors) << c.name;
+    }
   }
 }
 
@@ -176,6 +180,42 @@ TEST(WebGLArrays, ElementsOfEveryLayoutReadAsOpenGLReadsThem) {
   EXPECT_FLOAT_EQ(v.normal[0], 7) << "no normal array: the current normal";
   const Vertex first = fetch_element(arrays, 0, current);
   EXPECT_FLOAT_EQ(first.color[2], 0.2f);
+}
+
+// The one-pass packing the kit's batches take reads what the general path reads.
+TEST(WebGLArrays, PackedElementsMatchTheGeneralPath) {
+  const float positions[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const short short_positions[] = {1, 2, 3, 4, 5, 6};
+  const unsigned char bytes[] = {255, 0, 51, 128, 9, 9, 9, 9};
+  const float float_colors[] = {0.5f, 0.25f, 1, 0.1f, 0.2f, 0.3f};
+  const double tex[] = {0.25, 0.75, 0.5, 1.0};
+  struct Layout {
+    const char *name;
+    ArrayPointer vertex, color, tex;
+  };
+  const Layout layouts[] = {
+      {"the kit's: float corners, byte colours, float coordinates", {true, 2, GL_FLOAT, 0, positions},
+       {true, 4, GL_UNSIGNED_BYTE, 0, bytes}, {true, 2, GL_FLOAT, 0, positions}},
+      {"short corners, float RGB colours, double coordinates", {true, 3, GL_SHORT, 0, short_positions},
+       {true, 3, GL_FLOAT, 0, float_colors}, {true, 2, GL_DOUBLE, 0, tex}},
+      {"byte RGB colours with a stride, no coordinates", {true, 4, GL_FLOAT, 0, positions},
+       {true, 3, GL_UNSIGNED_BYTE, 4, bytes}, {}},
+  };
+  Vertex current;
+  current.color[1] = 0.5f;
+  current.tex[0] = 0.75f;
+  for (const Layout &l : layouts) {
+    ClientArrays arrays;
+    arrays.arrays[kVertexArray] = l.vertex;
+    arrays.arrays[kColorArray] = l.color;
+    arrays.arrays[kTexCoordArray] = l.tex;
+    std::vector<Vertex> general;
+    fetch_range(arrays, 0, 2, current, &general);
+    PackedVertex expected[2], packed[2];
+    pack_vertices(general.data(), 2, expected);
+    fetch_range_packed(arrays, 0, 2, current, packed);
+    EXPECT_EQ(std::memcmp(expected, packed, sizeof packed), 0) << l.name;
+  }
 }
 
 TEST(WebGLArrays, IndicesOfEveryTypeAndNarrowing) {
@@ -379,7 +419,9 @@ TEST(WebGLTable, EveryRowIsNamedOnceAndSaysWhy) {
   std::set<std::string> names;
   for (const FunctionRow &row : function_rows()) {
     EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
-    if (row.support != Support::native) EXPECT_STRNE(row.note, "") << row.name << " needs its reason";
+    if (row.support != Support::native) {
+      EXPECT_STRNE(row.note, "") << row.name << " needs its reason";
+    }
   }
   EXPECT_EQ(unavailable_message("Accum"), "GL.Accum: not available in a browser (WebGL has no accumulation buffer)");
   EXPECT_EQ(unavailable_message("CopyPixels", "WebGL cannot copy depth or stencil pixels"),
