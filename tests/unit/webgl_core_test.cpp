@@ -311,8 +311,8 @@ TEST(WebGLLighting, DiffuseAmbientAndSpecularAsOpenGLComputesThem) {
   EXPECT_NEAR(out[3], 0.5, 1e-4) << "alpha is the diffuse material's";
   // A specular highlight straight on, and attenuation of a positional light.
   state.color_material = false;
-  const float spec[4] = {0, 0, 1, 1};
-  set_material(state, GL_FRONT, GL_SPECULAR, spec);
+  const float highlight[4] = {0, 0, 1, 1};
+  set_material(state, GL_FRONT, GL_SPECULAR, highlight);
   light_vertex(state, eye, n, white, false, out);
   EXPECT_NEAR(out[2], 1, 1e-4);
   const float at_eye[4] = {0, 0, 0, 1};
