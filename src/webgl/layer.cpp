@@ -1678,29 +1678,75 @@ void TexParameterf(GLenum target, GLenum pname, GLfloat param) {
   listable([=] { LOWER(TexParameterf)(target, pname, param); });
 }
 
+namespace {
+// What the browser's texture environment takes: it generates a shader for each setting and
+// stops the page at a draw with one it has no code for, so the rest is refused here.
+// GL_NO_ERROR when the value passes, else the error to report; `raise` when OpenGL would take
+// the value and only the browser cannot.
+GLenum check_tex_env(GLenum target, GLenum pname, double value, bool *raise) {
+  *raise = false;
+  if (target != GL_TEXTURE_ENV) return GL_INVALID_ENUM;
+  const GLenum v = static_cast<GLenum>(value);
+  auto one_of = [&](std::initializer_list<GLenum> values) {
+    return std::find(values.begin(), values.end(), v) != values.end() && static_cast<double>(v) == value;
+  };
+  switch (pname) {
+    case GL_TEXTURE_ENV_MODE:
+      return one_of({GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE, GL_ADD, 0x8570 /* COMBINE */}) ? GL_NO_ERROR
+                                                                                                 : GL_INVALID_ENUM;
+    case 0x8571 /* COMBINE_RGB */:
+    case 0x8572 /* COMBINE_ALPHA */:
+      if (one_of({GL_REPLACE, GL_MODULATE, GL_ADD, 0x84E7 /* SUBTRACT */, 0x8575 /* INTERPOLATE */})) return GL_NO_ERROR;
+      *raise = one_of({0x8574 /* ADD_SIGNED */, 0x86AE /* DOT3_RGB */, 0x86AF /* DOT3_RGBA */});
+      return GL_INVALID_ENUM;
+    case 0x8580: case 0x8581: case 0x8582: case 0x8588: case 0x8589: case 0x858A:  // SOURCE0..2 RGB, ALPHA
+      return one_of({GL_TEXTURE, 0x8576 /* CONSTANT */, 0x8577 /* PRIMARY_COLOR */, 0x8578 /* PREVIOUS */})
+                 ? GL_NO_ERROR
+                 : GL_INVALID_ENUM;
+    case 0x8590: case 0x8591: case 0x8592: case 0x8598: case 0x8599: case 0x859A:  // OPERAND0..2 RGB, ALPHA
+      return one_of({GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}) ? GL_NO_ERROR
+                                                                                                : GL_INVALID_ENUM;
+    case 0x8573 /* RGB_SCALE */:
+    case GL_ALPHA_SCALE:
+      return value == 1 || value == 2 || value == 4 ? GL_NO_ERROR : GL_INVALID_VALUE;
+    default:
+      return GL_INVALID_ENUM;
+  }
+}
+
+bool tex_env_refused(GLenum target, GLenum pname, double value) {
+  bool raise = false;
+  const GLenum error = check_tex_env(target, pname, value, &raise);
+  if (raise) unavailable("TexEnv", "the browser's GL has no ADD_SIGNED or DOT3 texture combiner");
+  if (error) set_error(error);
+  return error != GL_NO_ERROR;
+}
+}  // namespace
+
 void TexEnvi(GLenum target, GLenum pname, GLint param) {
-  if (refused_in_begin()) return;
+  if (refused_in_begin() || tex_env_refused(target, pname, param)) return;
   listable([=] {
-    if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE) g->s.tex_env_mode = param;
+    if (pname == GL_TEXTURE_ENV_MODE) g->s.tex_env_mode = param;
     LOWER(TexEnvi)(target, pname, param);
   });
 }
 
 void TexEnvf(GLenum target, GLenum pname, GLfloat param) {
-  if (refused_in_begin()) return;
+  if (refused_in_begin() || tex_env_refused(target, pname, param)) return;
   listable([=] {
-    if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE) g->s.tex_env_mode = static_cast<GLint>(param);
+    if (pname == GL_TEXTURE_ENV_MODE) g->s.tex_env_mode = static_cast<GLint>(param);
     LOWER(TexEnvf)(target, pname, param);
   });
 }
 
 void TexEnvfv(GLenum target, GLenum pname, const GLfloat *params) {
   if (refused_in_begin()) return;
+  if (!(target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_COLOR) && tex_env_refused(target, pname, params[0])) return;
   std::array<float, 4> p{};
   std::copy(params, params + (pname == GL_TEXTURE_ENV_COLOR ? 4 : 1), p.begin());
   listable([=] {
-    if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_COLOR) std::copy(p.begin(), p.end(), g->s.tex_env_color);
-    if (target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE) g->s.tex_env_mode = static_cast<GLint>(p[0]);
+    if (pname == GL_TEXTURE_ENV_COLOR) std::copy(p.begin(), p.end(), g->s.tex_env_color);
+    if (pname == GL_TEXTURE_ENV_MODE) g->s.tex_env_mode = static_cast<GLint>(p[0]);
     LOWER(TexEnvfv)(target, pname, p.data());
   });
 }
@@ -1742,7 +1788,6 @@ NBGL_PASS(StencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask),
 NBGL_PASS(StencilMask, (GLuint mask), (mask), g->s.stencil_writemask = mask)
 NBGL_PASS(StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass),
           (g->s.stencil_fail = fail, g->s.stencil_zfail = zfail, g->s.stencil_zpass = zpass))
-NBGL_PASS(MatrixMode, (GLenum mode), (mode), g->s.matrix_mode = mode)
 NBGL_PASS(LoadIdentity, (), (), (void)0)
 NBGL_PASS(PushMatrix, (), (), (void)0)
 NBGL_PASS(PopMatrix, (), (), (void)0)
@@ -1771,6 +1816,16 @@ std::array<T, N> copy_of(const T *p) {
   return a;
 }
 }  // namespace
+
+// The browser's GL throws on a mode it does not know, which would end the page.
+void MatrixMode(GLenum mode) {
+  if (refused_in_begin()) return;
+  if (mode != GL_MODELVIEW && mode != GL_PROJECTION && mode != GL_TEXTURE) return set_error(GL_INVALID_ENUM);
+  listable([=] {
+    g->s.matrix_mode = mode;
+    LOWER(MatrixMode)(mode);
+  });
+}
 
 void LoadMatrixd(const GLdouble *m) {
   if (refused_in_begin()) return;

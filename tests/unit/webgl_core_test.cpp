@@ -446,7 +446,7 @@ TEST(WebGLTable, TheGuideShowsTheTable) {
   ASSERT_NE(start, std::string::npos) << "docs/browser-gl.md has no " << open;
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(page.substr(start + open.size(), end - start - open.size()), expected)
-      << "docs/browser-gl.md between the gl-table markers should read:\n" << expected;
+      << "docs/browser-gl.md is not the table: run tools/webgl-table.rb";
 }
 
 }  // namespace
