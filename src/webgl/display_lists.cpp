@@ -46,10 +46,9 @@ GLuint DisplayLists::gen_lists(GLsizei range, GLenum *error) {
 
 GLenum DisplayLists::delete_lists(GLuint first, GLsizei range) {
   if (range < 0) return GL_INVALID_VALUE;
-  for (GLsizei i = 0; i < range; ++i) {
-    if (first + i < first) break;  // wrapped past the last name
-    lists_.erase(first + i);
-  }
+  // Only the lists that exist in the range, however wide it is; names stop at the last one.
+  const uint64_t end = static_cast<uint64_t>(first) + static_cast<uint64_t>(range);
+  for (auto it = lists_.lower_bound(first); it != lists_.end() && it->first < end;) it = lists_.erase(it);
   return GL_NO_ERROR;
 }
 

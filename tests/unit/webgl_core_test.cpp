@@ -155,6 +155,9 @@ TEST(WebGLLists, GenListsFindsAFreeRange) {
   EXPECT_TRUE(lists.is_list(5));
   EXPECT_EQ(lists.delete_lists(1, -1), static_cast<GLenum>(GL_INVALID_VALUE));
   EXPECT_EQ(lists.delete_lists(0xfffffffeu, 10), static_cast<GLenum>(GL_NO_ERROR)) << "no wrap";
+  EXPECT_EQ(lists.delete_lists(3, INT32_MAX), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_FALSE(lists.is_list(4)) << "a wide range deletes what it covers";
+  EXPECT_TRUE(lists.is_list(2));
 }
 
 // ---------------------------------------------------------------------------------------

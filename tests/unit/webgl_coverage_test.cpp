@@ -100,6 +100,10 @@ TEST(WebGLCoverage, LayerErrorsMatchOpenGL) {
       {"Lightfv of no light", [] { glLightfv(GL_LIGHT0 + 8, GL_DIFFUSE, kWhite); },
        [] { nbgl::Lightfv(GL_LIGHT0 + 8, GL_DIFFUSE, kWhite); }},
       {"MapGrid1f of no segments", [] { glMapGrid1f(0, 0, 1); }, [] { nbgl::MapGrid1f(0, 0, 1); }},
+      // The browser's GL would end the page over these two; the layer refuses them as OpenGL does.
+      {"MatrixMode of no mode", [] { glMatrixMode(GL_TEXTURE_2D); }, [] { nbgl::MatrixMode(GL_TEXTURE_2D); }},
+      {"TexEnvi of no mode", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_LINE); },
+       [] { nbgl::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_LINE); }},
   };
   for (const ErrorCase &c : cases) {
     while (glGetError() != GL_NO_ERROR) {
