@@ -1650,9 +1650,10 @@ GLboolean IsTexture(GLuint texture) {
 
 void BindTexture(GLenum target, GLuint texture) {
   if (refused_in_begin()) return;
+  // Raised here, never from a list's replay: a raise leaves the layer's frames unfinished.
+  if (target == GL_TEXTURE_1D) return unavailable("BindTexture", "WebGL has no one-dimensional textures");
   listable([=] {
     if (target == GL_TEXTURE_2D) g->s.texture_2d = texture;
-    if (target == GL_TEXTURE_1D) return unavailable("BindTexture", "WebGL has no one-dimensional textures");
     LOWER(BindTexture)(target, texture);
   });
 }

@@ -142,6 +142,18 @@ TEST(WebGLCoverage, UnavailableFunctionsReachTheHandler) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+  // A raise while a list compiles leaves the list compiling, and recording afterwards.
+  const GLuint list = nbgl::GenLists(1);
+  nbgl::NewList(list, GL_COMPILE);
+  EXPECT_THROW(nbgl::BindTexture(GL_TEXTURE_1D, 1), std::runtime_error);
+  nbgl::Color3f(0, 1, 0);
+  nbgl::EndList();
+  nbgl::Color3f(1, 0, 0);
+  nbgl::CallList(list);
+  GLfloat color[4];
+  nbgl::GetFloatv(GL_CURRENT_COLOR, color);
+  EXPECT_EQ(color[1], 1.0f) << "the Color3f after the raise was recorded";
+  nbgl::DeleteLists(list, 1);
   // What still works of those functions goes on working.
   EXPECT_EQ(nbgl::RenderMode(GL_RENDER), 0);
   nbgl::PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
