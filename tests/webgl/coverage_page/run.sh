@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the coverage page (the browser GL layer and the scenes, emscripten) into OUT, fetches
-# playwright-core from the npm registry into OUT once, and runs the page in headless Chromium.
+# Builds the coverage page (the browser GL layer and the scenes, emscripten) into OUT and runs
+# it in headless Chromium, driven by the browser tests' playwright-core
+# (tools/install-web-test-deps.sh installs both).
 #   run.sh SOURCE_DIR OUT
 set -eu
 src=$1
@@ -11,7 +12,5 @@ NODE_PATH=/usr/share/nodejs emcc -std=c++17 -O1 -I"$src/src" \
   "$src"/src/webgl/*.cpp "$src/src/webgl/browser/exports.cpp" "$src/tests/webgl/coverage_page/coverage_main.cpp" \
   -sLEGACY_GL_EMULATION=1 -sALLOW_MEMORY_GROWTH=1 -fexceptions -o "$out/coverage.js"
 cp "$src/tests/webgl/coverage_page/index.html" "$out/index.html"
-if [ ! -f "$out/node_modules/playwright-core/package.json" ]; then
-  npm install --prefix "$out" --no-audit --no-fund --loglevel=error playwright-core@1 >/dev/null
-fi
-NODE_PATH="$out/node_modules" exec node "$src/tests/webgl/coverage_page/run_coverage_page.js" "$out"
+modules=$("$src/tools/install-web-test-deps.sh")
+NODE_PATH="$modules" exec node "$src/tests/webgl/coverage_page/run_coverage_page.js" "$out"
