@@ -4,18 +4,20 @@
 # make fuzz  - build the fuzz targets (clang, build-fuzz/) and run each FUZZ_SECONDS seconds
 # make windows - cross-compile the Windows engine (build-windows/nimbrel.exe and what it needs)
 # make test-windows - run the engine tests against it under Wine
+# make web - build the browser engine (build-web/nimbrel.js, nimbrel.wasm and the page)
 
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 FUZZ_BUILD := build-fuzz
 WINDOWS_BUILD := build-windows
+WEB_BUILD := build-web
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 10
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build build-sanitize run test test-plain bench clean build-fuzz fuzz windows \
-  test-windows
+  test-windows web
 
 all: build
 
@@ -53,6 +55,14 @@ windows: deps
 test-windows: windows build
 	@./tools/run-windows-tests.sh $(WINDOWS_BUILD) $(BUILD)
 
+# The browser engine, built with Debian's emscripten against libraries built from Debian's source
+# packages (once per machine into a cache: tools/build-web-deps.sh).
+web: deps
+	@./tools/build-web-deps.sh --list $(WEB_BUILD)/deps.list
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DNIMBREL_WEB_DEPS=$(abspath $(WEB_BUILD))/deps.list >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+
 run: build
 	@./tools/run-example.sh $(BUILD)
 
@@ -75,4 +85,4 @@ bench: build windows
 	@./tools/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)

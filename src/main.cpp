@@ -8,6 +8,7 @@
 
 #include "base/NB.h"
 #include "base/interpreter.h"
+#include "base/platform.h"
 #include "base/shipped_layout.h"
 #include "kit/kit.h"
 #include "truetype/truetype.h"
@@ -25,6 +26,7 @@ extern "C" int SDL_main(int argc, char **argv) {
   nb_start_interpreter(&argc, &argv, "Nimbrel", nb_jit_wanted_here());
   ruby_script("Nimbrel");
   rb_eval_string("STDOUT.sync = true");
+  nb_platform_setup_interpreter();
 
   VALUE words = rb_ary_new();
   for (int i = 1; i < argc; ++i) rb_ary_push(words, rb_str_new_cstr(argv[i]));
