@@ -110,7 +110,7 @@ extern "C" int nb_web_poll_event(SDL_Event *event) {
     if (key == 312) right_meta = down;
     event->key.keysym.sym = static_cast<SDL_Keycode>(key);
     event->key.keysym.mod = static_cast<Uint16>(
-        nb_web::sdl12_modifiers(event->key.keysym.mod, left_meta, right_meta));
+        nb_web::sdl12_modifiers(event->key.keysym.mod, key, left_meta, right_meta));
   }
   return 1;
 }
