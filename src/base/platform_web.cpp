@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <set>
 
@@ -191,14 +192,15 @@ extern "C" int nb_web_set_gamma_ramp(const Uint16 *, const Uint16 *, const Uint1
 // Kernel#sleep that lets the page run meanwhile (the interpreter's own spins in a browser).
 static VALUE web_sleep(int argc, VALUE *argv, VALUE) {
   rb_check_arity(argc, 0, 1);
-  double started = emscripten_get_now();
+  // Whole seconds of the clock passed, as the interpreter's own sleep answers.
+  time_t started = time(nullptr);
   if (argc == 0 || NIL_P(argv[0])) {
     for (;;) emscripten_sleep(1000);
   }
   double seconds = NUM2DBL(argv[0]);
   if (seconds < 0) rb_raise(rb_eArgError, "time interval must not be negative");
   emscripten_sleep(static_cast<unsigned>(seconds * 1000.0 + 0.5));
-  return INT2FIX(static_cast<int>((emscripten_get_now() - started) / 1000.0 + 0.5));
+  return LONG2NUM(static_cast<long>(time(nullptr) - started));
 }
 
 void nb_platform_setup_interpreter() {

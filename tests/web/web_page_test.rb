@@ -63,8 +63,7 @@ class WebPageTest < Minitest::Test
   # sleep gives the page its turn (its animation frames go on) instead of spinning; a deep
   # recursion raises SystemStackError, which the game can rescue, instead of killing the page.
   def test_sleep_lets_the_page_run_and_deep_recursion_raises
-    gaps = "window.frames_seen.slice(1).reduce((m, t, i) => Math.max(m, t - window.frames_seen[i]), 0)"
-    steps = [{ 'evaluate' => <<~JS, 'as' => 'armed' }] + WebHarness.start_and_finish + [{ 'evaluate' => gaps, 'as' => 'gap' }]
+    steps = [{ 'evaluate' => <<~JS, 'as' => 'armed' }] + WebHarness.start_and_finish + [{ 'evaluate' => 'window.frames_seen', 'as' => 'frames' }]
       window.frames_seen = [];
       (function count(t) { window.frames_seen.push(t); requestAnimationFrame(count); })(performance.now());
       true
@@ -72,7 +71,8 @@ class WebPageTest < Minitest::Test
     result = play_game(<<~'RUBY', steps: steps)
       NB.open_screen(64, 64)
       started = Time.now
-      slept = sleep 0.3
+      puts 'sleeping'
+      slept = sleep 0.5
       puts "slept #{slept} after #{((Time.now - started) * 1000).round} ms"
       def down(n) = down(n + 1)
       begin
@@ -87,10 +87,16 @@ class WebPageTest < Minitest::Test
     assert_equal 'ended', result['page']['state'], WebHarness.describe(result)
     output = result['page']['output']
     slept = output.grep(/\Aslept/).first
-    assert_match(/\Aslept 0 after (\d+) ms\z/, slept)
-    assert_operator slept[/(\d+) ms/, 1].to_i, :>=, 290
+    assert_match(/\Aslept [01] after (\d+) ms\z/, slept)
+    assert_operator slept[/(\d+) ms/, 1].to_i, :>=, 490
     assert_includes output, 'rescued SystemStackError'
     assert_includes output, 'still here'
-    assert_operator result['values']['gap'], :<, 200, 'the page drew no frame for that long: sleep spun'
+    # The page's own animation frames went on while the game slept (a spinning sleep stops them
+    # for the whole half second).
+    times = result['page']['times']
+    from, to = times[output.index('sleeping')], times[output.index(slept)]
+    during = [from] + result['values']['frames'].select { |t| t > from && t < to } + [to]
+    longest = during.each_cons(2).map { |a, b| b - a }.max
+    assert_operator longest, :<, 250, 'the page drew no frame for that long while the game slept'
   end
 end
