@@ -87,7 +87,7 @@ test-web: web build
 test-plain: build
 	@./tools/run-tests.sh $(BUILD)
 
-bench: build windows
+bench: build windows web
 	@cmake --build $(WINDOWS_BUILD) --target gl_bench -j$(JOBS) >/dev/null
 	@./tools/run-bench.sh $(BUILD)
 

@@ -98,5 +98,6 @@ bool nb_is_directory(const std::string &path) {
 
 bool nb_change_directory(const std::string &path) { return chdir(path.c_str()) == 0; }
 #endif
+void nb_platform_prepare() {}
 void nb_platform_setup_interpreter() {}
 void nb_platform_report_error(const char *, const char *, const char *) {}

@@ -20,6 +20,10 @@ bool nb_is_directory(const std::string &path);
 // Makes `path` the working directory; false (errno set) when that fails.
 bool nb_change_directory(const std::string &path);
 
+// What the process sets up on this platform before the interpreter starts (the browser's
+// larger first heap); nothing elsewhere.
+void nb_platform_prepare();
+
 // What the interpreter needs on this platform once it runs (the browser's suspending sleep);
 // nothing elsewhere.
 void nb_platform_setup_interpreter();

@@ -189,6 +189,12 @@ extern "C" int nb_web_set_gamma_ramp(const Uint16 *, const Uint16 *, const Uint1
 
 // --- the interpreter -----------------------------------------------------------------------
 
+// Without flonums (wasm32 values are 4 bytes) every Float result is a new object, and the
+// interpreter's small first heap then collects every few thousand of them: a 2-million-step
+// Float loop took 1,218 collections and 110 times the native time; with 400,000 first slots
+// (8 MB) it takes 10 collections and 7 times the native time. A setting the page gives wins.
+void nb_platform_prepare() { setenv("RUBY_GC_HEAP_INIT_SLOTS", "400000", 0); }
+
 // Kernel#sleep that lets the page run meanwhile (the interpreter's own spins in a browser).
 static VALUE web_sleep(int argc, VALUE *argv, VALUE) {
   rb_check_arity(argc, 0, 1);

@@ -99,4 +99,20 @@ class WebPageTest < Minitest::Test
     longest = during.each_cons(2).map { |a, b| b - a }.max
     assert_operator longest, :<, 250, 'the page drew no frame for that long while the game slept'
   end
+
+  # Every Float is an object on wasm32: the engine starts the interpreter with a heap large
+  # enough that Float-heavy code does not collect every few thousand of them.
+  def test_float_heavy_code_collects_rarely
+    result = play_game(<<~'RUBY')
+      NB.open_screen(64, 64)
+      before = GC.count
+      x = 0.5
+      500_000.times { x = x * 1.000001 + 0.25 - 0.25 }
+      puts "collections #{GC.count - before}"
+      NB.exit
+    RUBY
+    assert_equal 'ended', result['page']['state'], WebHarness.describe(result)
+    collections = result['page']['output'].grep(/\Acollections/).first[/\d+/].to_i
+    assert_operator collections, :<, 30, 'a collection every few thousand Floats (about 300 with the default heap)'
+  end
 end
