@@ -119,6 +119,14 @@ extern "C" int nb_web_poll_event(SDL_Event *event) {
 EM_JS(int, nb_web_window_width, (), { return window.innerWidth | 0; });
 EM_JS(int, nb_web_window_height, (), { return window.innerHeight | 0; });
 
+extern "C" SDL_Rect **nb_web_list_modes(SDL_PixelFormat *, Uint32) {
+  static SDL_Rect window;
+  static SDL_Rect *modes[] = {&window, nullptr};
+  window.w = static_cast<Uint16>(nb_web_window_width());
+  window.h = static_cast<Uint16>(nb_web_window_height());
+  return modes;
+}
+
 extern "C" const SDL_VideoInfo *nb_web_video_info(void) {
   static SDL_PixelFormat format;
   static SDL_VideoInfo info;
