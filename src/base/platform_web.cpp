@@ -201,7 +201,16 @@ extern "C" int nb_web_set_gamma_ramp(const Uint16 *, const Uint16 *, const Uint1
 // interpreter's small first heap then collects every few thousand of them: a 2-million-step
 // Float loop took 1,218 collections and 110 times the native time; with 400,000 first slots
 // (8 MB) it takes 10 collections and 7 times the native time. A setting the page gives wins.
-void nb_platform_prepare() { setenv("RUBY_GC_HEAP_INIT_SLOTS", "400000", 0); }
+//
+// The browser's own call stack (about 1 MB in Chromium) holds the wasm frames, and blocks
+// within blocks take many of them a level: past about 450 levels the page dies ("Maximum call
+// stack size exceeded") before the interpreter notices. Its frame stack of 48 KB raises
+// SystemStackError first: at about 330 nested blocks, or 900 plain calls (natively 3,500 and
+// 10,000).
+void nb_platform_prepare() {
+  setenv("RUBY_GC_HEAP_INIT_SLOTS", "400000", 0);
+  setenv("RUBY_THREAD_VM_STACK_SIZE", "49152", 0);
+}
 
 // Kernel#sleep that lets the page run meanwhile (the interpreter's own spins in a browser).
 static VALUE web_sleep(int argc, VALUE *argv, VALUE) {
@@ -235,6 +244,6 @@ void nb_platform_report_error(const char *class_name, const char *message, const
 extern "C" int getrlimit(int resource, struct rlimit *limit) {
   if (!limit) return -1;
   limit->rlim_cur = limit->rlim_max = RLIM_INFINITY;
-  if (resource == RLIMIT_STACK) limit->rlim_cur = limit->rlim_max = NIMBREL_WEB_STACK / 4 * 3;
+  if (resource == RLIMIT_STACK) limit->rlim_cur = limit->rlim_max = NIMBREL_WEB_STACK / 4;
   return 0;
 }

@@ -74,11 +74,13 @@ class WebPageTest < Minitest::Test
       puts 'sleeping'
       slept = sleep 0.5
       puts "slept #{slept} after #{((Time.now - started) * 1000).round} ms"
+      # Plain calls, and blocks within blocks (the deeper native stack a frame).
       def down(n) = down(n + 1)
-      begin
-        down(0)
+      def nest(n) = [n].each { |m| nest(m + 1) }
+      %i[down nest].each do |name|
+        send(name, 0)
       rescue SystemStackError => e
-        puts "rescued #{e.class}"
+        puts "#{name}: rescued #{e.class}"
       end
       NB.swap_buffers
       puts 'still here'
@@ -89,7 +91,8 @@ class WebPageTest < Minitest::Test
     slept = output.grep(/\Aslept/).first
     assert_match(/\Aslept [01] after (\d+) ms\z/, slept)
     assert_operator slept[/(\d+) ms/, 1].to_i, :>=, 490
-    assert_includes output, 'rescued SystemStackError'
+    assert_includes output, 'down: rescued SystemStackError'
+    assert_includes output, 'nest: rescued SystemStackError'
     assert_includes output, 'still here'
     # The page's own animation frames went on while the game slept (a spinning sleep stops them
     # for the whole half second).
