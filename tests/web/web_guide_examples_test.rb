@@ -49,16 +49,20 @@ class WebGuideExamplesTest < Minitest::Test
         ["example#{i}", { 'viewport' => { 'width' => 1280, 'height' => 1024 },
                           'steps' => steps + [{ 'waitState' => %w[ended error] }] }]
       end
-      results = WebHarness.play_all(root, games)
-      failures = examples.each_with_index.filter_map do |example, i|
-        result = results.fetch("example#{i}")
+      outcome = lambda do |example, result|
         page = result['page'] || {}
         printed = GuideExamples.printed((page['output'] || []).map { |line| "#{line}\n" }.join)
-        status = page['status']
-        next if result['failed'].nil? && status == example.status && WebHarness.errors(result).empty? &&
-                printed == WebGuideExamplesTest.browser_output(example)
+        next nil if result['failed'].nil? && page['status'] == example.status && WebHarness.errors(result).empty? &&
+                    printed == WebGuideExamplesTest.browser_output(example)
         "#{File.basename(path)}:#{example.line}\n#{WebHarness.describe(result)}\n--- the guide shows\n#{example.output}"
       end
+      results = WebHarness.play_all(root, games)
+      failing = examples.each_index.select { |i| outcome.(examples[i], results.fetch("example#{i}")) }
+      # Once more for what failed: a game of fixed steps takes input at the next frame, and a
+      # machine busy enough to run several steps a frame (software WebGL on two cores) moves
+      # it. What fails twice is reported.
+      again = failing.empty? ? {} : WebHarness.play_all(root, failing.to_h { |i| ["example#{i}", games["example#{i}"]] })
+      failures = failing.filter_map { |i| outcome.(examples[i], again.fetch("example#{i}")) }
       assert_empty failures, failures.join("\n\n")
     end
   end
