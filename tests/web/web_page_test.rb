@@ -74,9 +74,10 @@ class WebPageTest < Minitest::Test
       puts 'sleeping'
       slept = sleep 0.5
       puts "slept #{slept} after #{((Time.now - started) * 1000).round} ms"
-      # Plain calls, and blocks within blocks (the deeper native stack a frame).
-      def down(n) = down(n + 1)
-      def nest(n) = [n].each { |m| nest(m + 1) }
+      # Plain calls, and blocks within blocks (the deeper native stack a frame), yielding to the
+      # page and collecting on the way down (both save and restore the whole stack).
+      def down(n) = (n % 500 == 0 && (GC.start; NB.swap_buffers); down(n + 1))
+      def nest(n) = [n].each { |m| (GC.start; NB.swap_buffers) if m % 40 == 0; nest(m + 1) }
       %i[down nest].each do |name|
         send(name, 0)
       rescue SystemStackError => e
