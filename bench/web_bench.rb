@@ -116,13 +116,20 @@ result = WebHarness.play(folder, 'timeout' => 240_000,
 abort "browser bench failed: #{WebHarness.describe(result)}" unless result['failed'].nil? && result['page']['state'] == 'ended'
 n = figures(native.stdout.lines(chomp: true))
 w = figures(result['page']['output'])
+# The same in the browser with the interpreter's own first heap (10,000 slots), which the engine
+# replaces with a larger one there (src/base/platform_web.cpp).
+small_heap = WebHarness.play(folder, 'timeout' => 240_000, 'env' => { 'RUBY_GC_HEAP_INIT_SLOTS' => '10000' },
+                                     'steps' => WebHarness.start_and_finish)
+s = figures(small_heap['page']['output'])
 puts 'Browser (headless Chromium, software WebGL) against the native engine (Xvfb, Mesa), median ms of script and GL a frame'
 %w[batch game_frame floats integers].each do |name|
   printf("  %-11s native %7.2f ms  browser %7.2f ms  browser/native %5.1fx  browser fps %5.1f\n",
          name, n[name][0], w[name][0], w[name][0] / n[name][0], w[name][1])
 end
-printf("  Float cost on wasm32: Float loop %.1fx native, integer loop %.1fx native (Floats are heap objects there)\n",
-       w['floats'][0] / n['floats'][0], w['integers'][0] / n['integers'][0])
+printf("  Float cost on wasm32 (Floats are heap objects there): Float loop %.1fx native, integer loop %.1fx native;\n" \
+       "    with the interpreter's own small first heap: Float loop %.1fx, game frame %.1fx native\n",
+       w['floats'][0] / n['floats'][0], w['integers'][0] / n['integers'][0],
+       s['floats'][0] / n['floats'][0], s['game_frame'][0] / n['game_frame'][0])
 puts "  target: the 10,000-sprite batch at 60 fps in the browser (#{w['batch'][1] >= 57 ? 'met' : 'NOT met'})"
 
 # Start-up: native from the process start to its first frame; the browser from the page's load
