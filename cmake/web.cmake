@@ -66,8 +66,11 @@ target_link_options(nimbrel PRIVATE -O2 -lopenal -lGL
 set_target_properties(nimbrel PROPERTIES SUFFIX .js
   LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/nimbrel.js;${CMAKE_SOURCE_DIR}/web/nimbrel_pre.js")
 # The page and the Ruby library a game may load, beside the engine for nimbrel-pack --web.
-add_custom_command(TARGET nimbrel POST_BUILD
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
+add_custom_command(TARGET nimbrel POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/ruby-lib
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${WEB_ruby}/lib/ruby/${RUBY_API_VERSION}
           ${CMAKE_BINARY_DIR}/ruby-lib

@@ -19,6 +19,7 @@ extern "C" int SDL_main(int argc, char **argv) {
   // The engine's lines and the scripts' lines share standard output: write both straight
   // through so that a pipe sees them in the order they were made.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  nb_platform_prepare();
   std::string exe_dir = nb_shipped::executable_dir();
   if (!nb_shipped::enter_game_folder(exe_dir))
     std::fprintf(stderr, "Couldn't enter the game's folder %s: %s\n", exe_dir.c_str(), std::strerror(errno));

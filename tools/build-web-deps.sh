@@ -209,6 +209,9 @@ for name in "${order[@]}"; do
     if [[ $w == "$name" || " ${needs[$w]:-} " == *" $name "* ]]; then build_one "$name"; break; fi
   done
 done
+for name in "${order[@]}"; do
+  [[ -n ${prefix[$name]:-} ]] && log "$name: Debian's ${source[$name]%% *} ${version[$name]}"
+done
 if [[ -n $list_file ]]; then
   mkdir -p "$(dirname "$list_file")"
   for name in "${order[@]}"; do

@@ -27,6 +27,8 @@ void NB_printException(const char *message) {
     nb_platform_report_error(StringValueCStr(RARRAY_PTR(report)[0]), StringValueCStr(RARRAY_PTR(report)[1]),
                              StringValueCStr(RARRAY_PTR(report)[2]));
   }
+  // The evaluation above ends with $! cleared: the report below reads it again.
+  rb_set_errinfo(error);
   state = 0;
   rb_eval_string_protect("STDERR.puts $!; STDERR.puts $!.backtrace", &state);
   // Finalise the interpreter (at_exit blocks, finalizers) and leave with status 1; rb_exit(1)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <set>
 
@@ -110,13 +111,21 @@ extern "C" int nb_web_poll_event(SDL_Event *event) {
     if (key == 312) right_meta = down;
     event->key.keysym.sym = static_cast<SDL_Keycode>(key);
     event->key.keysym.mod = static_cast<Uint16>(
-        nb_web::sdl12_modifiers(event->key.keysym.mod, left_meta, right_meta));
+        nb_web::sdl12_modifiers(event->key.keysym.mod, key, left_meta, right_meta));
   }
   return 1;
 }
 
 EM_JS(int, nb_web_window_width, (), { return window.innerWidth | 0; });
 EM_JS(int, nb_web_window_height, (), { return window.innerHeight | 0; });
+
+extern "C" SDL_Rect **nb_web_list_modes(SDL_PixelFormat *, Uint32) {
+  static SDL_Rect window;
+  static SDL_Rect *modes[] = {&window, nullptr};
+  window.w = static_cast<Uint16>(nb_web_window_width());
+  window.h = static_cast<Uint16>(nb_web_window_height());
+  return modes;
+}
 
 extern "C" const SDL_VideoInfo *nb_web_video_info(void) {
   static SDL_PixelFormat format;
@@ -188,17 +197,33 @@ extern "C" int nb_web_set_gamma_ramp(const Uint16 *, const Uint16 *, const Uint1
 
 // --- the interpreter -----------------------------------------------------------------------
 
+// Without flonums (wasm32 values are 4 bytes) every Float result is a new object, and the
+// interpreter's small first heap then collects every few thousand of them: a 2-million-step
+// Float loop took 1,218 collections and 110 times the native time; with 400,000 first slots
+// (8 MB) it takes 10 collections and 7 times the native time. A setting the page gives wins.
+//
+// The browser's own call stack (about 1 MB in Chromium) holds the wasm frames, and blocks
+// within blocks take many of them a level: past about 450 levels the page dies ("Maximum call
+// stack size exceeded") before the interpreter notices. Its frame stack of 48 KB raises
+// SystemStackError first: at about 330 nested blocks, or 900 plain calls (natively 3,500 and
+// 10,000).
+void nb_platform_prepare() {
+  setenv("RUBY_GC_HEAP_INIT_SLOTS", "400000", 0);
+  setenv("RUBY_THREAD_VM_STACK_SIZE", "49152", 0);
+}
+
 // Kernel#sleep that lets the page run meanwhile (the interpreter's own spins in a browser).
 static VALUE web_sleep(int argc, VALUE *argv, VALUE) {
   rb_check_arity(argc, 0, 1);
-  double started = emscripten_get_now();
+  // Whole seconds of the clock passed, as the interpreter's own sleep answers.
+  time_t started = time(nullptr);
   if (argc == 0 || NIL_P(argv[0])) {
     for (;;) emscripten_sleep(1000);
   }
   double seconds = NUM2DBL(argv[0]);
   if (seconds < 0) rb_raise(rb_eArgError, "time interval must not be negative");
   emscripten_sleep(static_cast<unsigned>(seconds * 1000.0 + 0.5));
-  return INT2FIX(static_cast<int>((emscripten_get_now() - started) / 1000.0 + 0.5));
+  return LONG2NUM(static_cast<long>(time(nullptr) - started));
 }
 
 void nb_platform_setup_interpreter() {
@@ -219,6 +244,6 @@ void nb_platform_report_error(const char *class_name, const char *message, const
 extern "C" int getrlimit(int resource, struct rlimit *limit) {
   if (!limit) return -1;
   limit->rlim_cur = limit->rlim_max = RLIM_INFINITY;
-  if (resource == RLIMIT_STACK) limit->rlim_cur = limit->rlim_max = NIMBREL_WEB_STACK / 4 * 3;
+  if (resource == RLIMIT_STACK) limit->rlim_cur = limit->rlim_max = NIMBREL_WEB_STACK / 4;
   return 0;
 }

@@ -9,6 +9,7 @@
 // - swapping buffers gives the frame to the browser and waits for its next one;
 // - SDL_GL_SWAP_CONTROL exists (the slot SDL 1.3 renamed), and the colour, depth and stencil
 //   sizes are the WebGL context's (emscripten reports its defaults);
+// - the one full-screen mode is the window's size (emscripten answers "any size");
 // - SDL_Quit ends what SDL_WasInit reports (emscripten ignores it, and prints so);
 // - making no context current succeeds (emscripten's alcMakeContextCurrent(NULL) says it failed).
 #pragma once
@@ -32,6 +33,7 @@ void nb_web_swap_buffers(void);
 int nb_web_set_gamma_ramp(const Uint16 *red, const Uint16 *green, const Uint16 *blue);
 int nb_web_gl_get_attribute(SDL_GLattr attribute, int *value);
 void nb_web_sdl_quit(void);
+SDL_Rect **nb_web_list_modes(SDL_PixelFormat *format, Uint32 flags);
 Uint32 nb_web_sdl_was_init(Uint32 flags);
 ALCboolean nb_web_alc_make_context_current(ALCcontext *context);
 
@@ -52,3 +54,4 @@ ALCboolean nb_web_alc_make_context_current(ALCcontext *context);
 #define SDL_Quit nb_web_sdl_quit
 #define SDL_WasInit nb_web_sdl_was_init
 #define alcMakeContextCurrent nb_web_alc_make_context_current
+#define SDL_ListModes nb_web_list_modes

@@ -30,6 +30,7 @@ constexpr KeyRow kKeys[] = {
     {scan(98), 256}, {scan(89), 257}, {scan(90), 258}, {scan(91), 259}, {scan(92), 260},
     {scan(93), 261}, {scan(94), 262}, {scan(95), 263}, {scan(96), 264}, {scan(97), 265},
     {scan(99), 266}, {scan(84), 267}, {scan(85), 268}, {scan(86), 269}, {scan(87), 270},
+    {scan(88), 271}, {scan(103), 272},
     // Chromium's codes for ; = - (emscripten passes them through)
     {186, 59}, {187, 61}, {189, 45},
 };
@@ -42,9 +43,19 @@ int sdl12_key(int emscripten_key) {
   return emscripten_key;
 }
 
-unsigned sdl12_modifiers(unsigned emscripten_modifiers, bool left_meta_down, bool right_meta_down) {
+unsigned sdl12_modifiers(unsigned emscripten_modifiers, int sdl12_key, bool left_meta_down,
+                         bool right_meta_down) {
   constexpr unsigned kLeftMeta = 0x0400, kRightMeta = 0x0800;
-  return emscripten_modifiers | (left_meta_down ? kLeftMeta : 0u) | (right_meta_down ? kRightMeta : 0u);
+  // SDLK_RSHIFT 303 ... SDLK_LSUPER 311 and SDLK_RSUPER 312, with their KMOD_ bits.
+  static const struct {
+    int key;
+    unsigned bit;
+  } kOwnBits[] = {{303, 0x0002}, {304, 0x0001}, {305, 0x0080}, {306, 0x0040}, {307, 0x0200},
+                  {308, 0x0100}, {311, kLeftMeta}, {312, kRightMeta}};
+  unsigned mods = emscripten_modifiers | (left_meta_down ? kLeftMeta : 0u) | (right_meta_down ? kRightMeta : 0u);
+  for (const auto &row : kOwnBits)
+    if (row.key == sdl12_key) mods &= ~row.bit;
+  return mods;
 }
 
 }  // namespace nb_web

@@ -10,8 +10,11 @@ inline constexpr int kScanCodeFlag = 1 << 10;
 // SDL 1.2's key number for the one emscripten's SDL reports; unknown numbers pass unchanged.
 int sdl12_key(int emscripten_key);
 
-// SDL 1.2's modifier bits once the meta keys' states are added to emscripten's (which tracks
-// only shift, control and alt).
-unsigned sdl12_modifiers(unsigned emscripten_modifiers, bool left_meta_down, bool right_meta_down);
+// SDL 1.2's modifier bits for an event of key +sdl12_key+: emscripten's (which track only shift,
+// control and alt) with the meta keys' states added, and without the key's own bit when it is a
+// modifier (SDL 1.2 reports the state from before a press and after a release; emscripten's
+// already counts the pressed key).
+unsigned sdl12_modifiers(unsigned emscripten_modifiers, int sdl12_key, bool left_meta_down,
+                         bool right_meta_down);
 
 }  // namespace nb_web

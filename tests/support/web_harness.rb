@@ -60,6 +60,24 @@ module WebHarness
     end
   end
 
+  # Plays several packed games in one browser, one after another: +games+ is
+  # {folder name under +root+ => job}; returns {folder name => result}.
+  def play_all(root, games)
+    serve(root) do |base|
+      jobs = games.map { |name, job| { 'url' => "#{base}/#{name}/index.html" }.merge(job) }
+      text, err, status = Timeout.timeout(120 + 60 * jobs.size) do
+        Open3.capture3('node', DRIVER, stdin_data: JSON.generate('jobs' => jobs))
+      end
+      raise "the browser driver failed (#{status}):\n#{err}\n#{text}" unless status.success?
+      games.keys.zip(JSON.parse(text)).to_h
+    end
+  end
+
+  # What the engine wrote to standard error, without emscripten's notes about its GL emulation.
+  def errors(result)
+    (result.dig('page', 'errors') || []).reject { |line| line.start_with?('WARNING: using emscripten GL') }
+  end
+
   # Steps that start the game and wait for its end (or its error).
   def start_and_finish
     [{ 'click' => '#play' }, { 'waitState' => %w[ended error] }]

@@ -35,6 +35,7 @@ const KeyCase kCases[] = {
     {"keypad 9", scan(97), SDLK_KP9},       {"keypad .", scan(99), SDLK_KP_PERIOD},
     {"keypad /", scan(84), SDLK_KP_DIVIDE}, {"keypad *", scan(85), SDLK_KP_MULTIPLY},
     {"keypad -", scan(86), SDLK_KP_MINUS},  {"keypad +", scan(87), SDLK_KP_PLUS},
+    {"keypad enter", scan(88), SDLK_KP_ENTER}, {"keypad =", scan(103), SDLK_KP_EQUALS},
     {"Chromium ;", 186, SDLK_SEMICOLON},    {"Chromium =", 187, SDLK_EQUALS},
     {"Chromium -", 189, SDLK_MINUS},
     // Keys with a character already carry SDL 1.2's number and pass unchanged.
@@ -50,11 +51,28 @@ TEST(WebKeys, EveryKeyGetsSdl12sNumber) {
   for (const KeyCase &c : kCases) EXPECT_EQ(c.expected, nb_web::sdl12_key(c.browser)) << c.name;
 }
 
-TEST(WebKeys, MetaKeysAddTheirModifiers) {
-  EXPECT_EQ(unsigned{KMOD_LSHIFT}, nb_web::sdl12_modifiers(KMOD_LSHIFT, false, false));
-  EXPECT_EQ(unsigned{KMOD_LCTRL | KMOD_LMETA}, nb_web::sdl12_modifiers(KMOD_LCTRL, true, false));
-  EXPECT_EQ(unsigned{KMOD_RMETA}, nb_web::sdl12_modifiers(0, false, true));
-  EXPECT_EQ(unsigned{KMOD_LMETA | KMOD_RMETA}, nb_web::sdl12_modifiers(0, true, true));
+struct ModifierCase {
+  const char *name;
+  unsigned browser;
+  int key;
+  bool left_meta, right_meta;
+  unsigned expected;
+};
+
+const ModifierCase kModifierCases[] = {
+    {"a letter keeps shift", KMOD_LSHIFT, SDLK_a, false, false, KMOD_LSHIFT},
+    {"held meta keys are added", KMOD_LCTRL, SDLK_b, true, false, KMOD_LCTRL | KMOD_LMETA},
+    {"right meta", 0, SDLK_b, false, true, KMOD_RMETA},
+    {"a shift press leaves out its own bit", KMOD_LSHIFT | KMOD_RSHIFT, SDLK_LSHIFT, false, false, KMOD_RSHIFT},
+    {"right control", KMOD_RCTRL, SDLK_RCTRL, false, false, 0},
+    {"left alt", KMOD_LALT | KMOD_LCTRL, SDLK_LALT, false, false, KMOD_LCTRL},
+    {"a meta press leaves out its own bit", 0, SDLK_LSUPER, true, false, 0},
+    {"right meta key", 0, SDLK_RSUPER, true, true, KMOD_LMETA},
+};
+
+TEST(WebKeys, ModifiersAreSdl12s) {
+  for (const ModifierCase &c : kModifierCases)
+    EXPECT_EQ(c.expected, nb_web::sdl12_modifiers(c.browser, c.key, c.left_meta, c.right_meta)) << c.name;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //                 | {screenshot: PATH} | {readFile: PATH_IN_PAGE, to: PATH} | {audioWindow: MS}
 //                 | {evaluate: EXPRESSION, as: NAME} ] , timeout: MS }
 //   result: { page, requests, pageErrors, values, audio, failed }
+// A job {jobs: [JOB, ...]} plays each page in turn in one browser and prints their results.
 // Every wait is for a condition, bounded by the job's timeout.
 'use strict';
 const fs = require('fs');
@@ -41,17 +42,11 @@ function tapAudio() {
   };
 }
 
-async function main() {
-  const job = JSON.parse(fs.readFileSync(0, 'utf8'));
+async function runJob(browser, job) {
   const timeout = job.timeout || 60000;
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
-                '--disable-gpu-vsync-off', '--mute-audio=false'];
-  if (job.autoplay) args.push('--autoplay-policy=no-user-gesture-required');
-  const browser = await chromium.launch({ executablePath: process.env.NIMBREL_CHROMIUM || 'chromium',
-                                          headless: true, args });
   const result = { requests: [], pageErrors: [], values: {}, failed: null };
+  const page = await browser.newPage({ viewport: job.viewport || { width: 800, height: 600 } });
   try {
-    const page = await browser.newPage({ viewport: job.viewport || { width: 800, height: 600 } });
     page.setDefaultTimeout(timeout);
     page.on('request', request => result.requests.push(request.url()));
     page.on('pageerror', error => result.pageErrors.push(String(error && error.message)));
@@ -67,7 +62,7 @@ async function main() {
       } else if (step.waitOutput) {
         await page.waitForFunction(pattern => {
           const re = new RegExp(pattern);
-          return window.nimbrelPage.output.some(line => re.test(line)) || window.nimbrelPage.state === 'error';
+          return window.nimbrelPage.output.some(line => re.test(line)) || window.nimbrelPage.state !== 'running';
         }, step.waitOutput);
       } else if (step.key) {
         const keyboard = page.keyboard;
@@ -88,6 +83,10 @@ async function main() {
         result.values[step.as] = await page.evaluate(step.evaluate);
       }
     }
+  } catch (error) {
+    result.failed = String(error && error.stack || error);
+  }
+  try {
     result.page = await page.evaluate(() => window.nimbrelPage);
     if (job.audio) result.audio = await page.evaluate(() => window.nimbrelAudio);
     result.dom = await page.evaluate(() => ({
@@ -98,11 +97,30 @@ async function main() {
       title: document.title
     }));
   } catch (error) {
-    result.failed = String(error && error.stack || error);
+    result.failed = result.failed || String(error && error.stack || error);
+  }
+  await page.close();
+  return result;
+}
+
+async function main() {
+  const job = JSON.parse(fs.readFileSync(0, 'utf8'));
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'];
+  if (job.autoplay || (job.jobs || []).some(j => j.autoplay)) args.push('--autoplay-policy=no-user-gesture-required');
+  const browser = await chromium.launch({ executablePath: process.env.NIMBREL_CHROMIUM || 'chromium',
+                                          headless: true, args });
+  let output;
+  try {
+    if (job.jobs) {
+      output = [];
+      for (const one of job.jobs) output.push(await runJob(browser, one));
+    } else {
+      output = await runJob(browser, job);
+    }
   } finally {
     await browser.close();
   }
-  process.stdout.write(JSON.stringify(result));
+  process.stdout.write(JSON.stringify(output));
 }
 
-main();
+main().catch(error => { console.error(error); process.exit(1); });

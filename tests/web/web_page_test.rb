@@ -63,8 +63,7 @@ class WebPageTest < Minitest::Test
   # sleep gives the page its turn (its animation frames go on) instead of spinning; a deep
   # recursion raises SystemStackError, which the game can rescue, instead of killing the page.
   def test_sleep_lets_the_page_run_and_deep_recursion_raises
-    gaps = "window.frames_seen.slice(1).reduce((m, t, i) => Math.max(m, t - window.frames_seen[i]), 0)"
-    steps = [{ 'evaluate' => <<~JS, 'as' => 'armed' }] + WebHarness.start_and_finish + [{ 'evaluate' => gaps, 'as' => 'gap' }]
+    steps = [{ 'evaluate' => <<~JS, 'as' => 'armed' }] + WebHarness.start_and_finish + [{ 'evaluate' => 'window.frames_seen', 'as' => 'frames' }]
       window.frames_seen = [];
       (function count(t) { window.frames_seen.push(t); requestAnimationFrame(count); })(performance.now());
       true
@@ -72,13 +71,17 @@ class WebPageTest < Minitest::Test
     result = play_game(<<~'RUBY', steps: steps)
       NB.open_screen(64, 64)
       started = Time.now
-      slept = sleep 0.3
+      puts 'sleeping'
+      slept = sleep 0.5
       puts "slept #{slept} after #{((Time.now - started) * 1000).round} ms"
-      def down(n) = down(n + 1)
-      begin
-        down(0)
+      # Plain calls, and blocks within blocks (the deeper native stack a frame), yielding to the
+      # page and collecting on the way down (both save and restore the whole stack).
+      def down(n) = (n % 500 == 0 && (GC.start; NB.swap_buffers); down(n + 1))
+      def nest(n) = [n].each { |m| (GC.start; NB.swap_buffers) if m % 40 == 0; nest(m + 1) }
+      %i[down nest].each do |name|
+        send(name, 0)
       rescue SystemStackError => e
-        puts "rescued #{e.class}"
+        puts "#{name}: rescued #{e.class}"
       end
       NB.swap_buffers
       puts 'still here'
@@ -87,10 +90,33 @@ class WebPageTest < Minitest::Test
     assert_equal 'ended', result['page']['state'], WebHarness.describe(result)
     output = result['page']['output']
     slept = output.grep(/\Aslept/).first
-    assert_match(/\Aslept 0 after (\d+) ms\z/, slept)
-    assert_operator slept[/(\d+) ms/, 1].to_i, :>=, 290
-    assert_includes output, 'rescued SystemStackError'
+    assert_match(/\Aslept [01] after (\d+) ms\z/, slept)
+    assert_operator slept[/(\d+) ms/, 1].to_i, :>=, 490
+    assert_includes output, 'down: rescued SystemStackError'
+    assert_includes output, 'nest: rescued SystemStackError'
     assert_includes output, 'still here'
-    assert_operator result['values']['gap'], :<, 200, 'the page drew no frame for that long: sleep spun'
+    # The page's own animation frames went on while the game slept (a spinning sleep stops them
+    # for the whole half second).
+    times = result['page']['times']
+    from, to = times[output.index('sleeping')], times[output.index(slept)]
+    during = [from] + result['values']['frames'].select { |t| t > from && t < to } + [to]
+    longest = during.each_cons(2).map { |a, b| b - a }.max
+    assert_operator longest, :<, 250, 'the page drew no frame for that long while the game slept'
+  end
+
+  # Every Float is an object on wasm32: the engine starts the interpreter with a heap large
+  # enough that Float-heavy code does not collect every few thousand of them.
+  def test_float_heavy_code_collects_rarely
+    result = play_game(<<~'RUBY')
+      NB.open_screen(64, 64)
+      before = GC.count
+      x = 0.5
+      500_000.times { x = x * 1.000001 + 0.25 - 0.25 }
+      puts "collections #{GC.count - before}"
+      NB.exit
+    RUBY
+    assert_equal 'ended', result['page']['state'], WebHarness.describe(result)
+    collections = result['page']['output'].grep(/\Acollections/).first[/\d+/].to_i
+    assert_operator collections, :<, 30, 'a collection every few thousand Floats (about 300 with the default heap)'
   end
 end
