@@ -1,8 +1,10 @@
 // nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]
 // nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG] [--name NAME] [--icon PNG]
+// nimbrel-pack --web GAME_DIR [-o OUT] [--logo PNG]
 // Turns a game directory into a shipped game: every .rb under GAME_DIR, keyed by its path
 // relative to GAME_DIR, Marshal'ed and scrambled behind a logo image in "main_logo.png". With
-// a target (--linux, --windows), makes a player's download around it (tools/pack_download.rb).
+// a target (--linux, --windows), makes a player's download around it (tools/pack_download.rb);
+// with --web, the game's web page (tools/pack_web.rb).
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "interpreter.h"
 #include "kit_path.h"
 #include "pack_download_rb.h"
+#include "pack_web_rb.h"
 #include "shipped_layout.h"
 
 // After the standard headers: the interpreter's header renames printf-family functions.
@@ -23,10 +26,11 @@
 
 static const char USAGE[] =
     "usage: nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]\n"
-    "       nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG] [--name NAME] [--icon PNG]\n";
+    "       nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG] [--name NAME] [--icon PNG]\n"
+    "       nimbrel-pack --web GAME_DIR [-o OUT] [--logo PNG]\n";
 
 // Targets of a player's download, as --NAME options; tools/pack_download.rb makes each.
-static const char *const TARGETS[] = {"linux", "windows"};
+static const char *const TARGETS[] = {"linux", "windows", "web"};
 
 // Collects the scripts with the interpreter, so that the table is exactly what the engine's
 // Marshal.load restores. Sources keep their bytes and are tagged UTF-8, as files read by
@@ -140,6 +144,7 @@ static std::string find_scripts(const std::string &target, const std::string &ou
   rb_gv_set("pack_mark_text", rb_str_new_cstr(nb_shipped::DOWNLOAD_MARK_TEXT));
   int state = 0;
   rb_eval_string_protect(PACK_DOWNLOAD_RB, &state);
+  if (!state) rb_eval_string_protect(PACK_WEB_RB, &state);
   if (state) return "the download maker failed to load: " + pending_message();
   if (target.empty()) {
     rb_eval_string_protect("$pack_scripts = NimbrelPack::GameFolder.new($pack_dir).scripts", &state);
@@ -150,13 +155,21 @@ static std::string find_scripts(const std::string &target, const std::string &ou
   rb_gv_set("pack_tool_dir", rb_str_new_cstr(nb_shipped::executable_dir().c_str()));
   // Where `make windows` builds the Windows engine in this checkout.
   rb_gv_set("pack_windows_build", rb_str_new_cstr(NIMBREL_WINDOWS_BUILD));
+  // And where `make web` builds the browser engine.
+  rb_gv_set("pack_web_build", rb_str_new_cstr(NIMBREL_WEB_BUILD));
   rb_gv_set("pack_player_libs_list", rb_str_new_cstr(NIMBREL_PLAYER_LIBS_LIST));
   rb_gv_set("pack_name", named ? rb_str_new(name.data(), static_cast<long>(name.size())) : Qnil);
   rb_gv_set("pack_icon", icon.empty() ? Qnil : rb_str_new_cstr(icon.c_str()));
   rb_eval_string_protect(
-      "$pack_download = NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir,\n"
-      "                                           name: $pack_name, icon: $pack_icon)\n"
-      "$pack_scripts = $pack_download.game.scripts",
+      "$pack_download = if $pack_target == 'web'\n"
+      "  NimbrelPack::WebDownload.new($pack_dir, $pack_output,\n"
+      "                               ENV.fetch('NIMBREL_WEB_BUILD', $pack_web_build), $pack_kit_dir)\n"
+      "else\n"
+      "  NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir,\n"
+      "                            name: $pack_name, icon: $pack_icon)\n"
+      "end\n"
+      "$pack_scripts = if $pack_download.respond_to?(:game) then $pack_download.game.scripts\n"
+      "                else NimbrelPack::GameFolder.new($pack_dir).scripts end",
       &state);
   return state ? pending_message() : "";
 }
@@ -198,8 +211,9 @@ int main(int argc, char **argv) {
     std::fputs(USAGE, stderr);
     return 2;
   }
-  // A name and an icon are the download's: a carrier alone has no window of its own.
-  if (target.empty() && (named || !icon.empty())) {
+  // A name and an icon are a desktop download's: a carrier alone has no window of its own,
+  // and a web page has the browser's.
+  if ((target.empty() || target == "web") && (named || !icon.empty())) {
     std::fputs(USAGE, stderr);
     return 2;
   }

@@ -237,3 +237,6 @@ std::string nb_read_start(const std::string &path, std::size_t count) {
   return bytes;
 }
 #endif
+void nb_platform_prepare() {}
+void nb_platform_setup_interpreter() {}
+void nb_platform_report_error(const char *, const char *, const char *) {}
