@@ -28,11 +28,15 @@ module Nimbrel
       base = ENV['XDG_DATA_HOME'].to_s
       base = File.join(Dir.home, '.local', 'share') unless base.start_with?('/')
     end
-    unless File.directory?(base)
-      require 'fileutils'
-      FileUtils.mkdir_p(base, mode: 0o700)
-    end
+    make_folders(base)
     base
   end
-  private_class_method :save_folder_base
+
+  # Makes +path+ and the folders above it that are missing.
+  def self.make_folders(path)
+    return if File.directory?(path)
+    make_folders(File.dirname(path)) unless File.dirname(path) == path
+    Dir.mkdir(path, 0o700) unless File.directory?(path)
+  end
+  private_class_method :save_folder_base, :make_folders
 end
