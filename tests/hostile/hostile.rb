@@ -554,6 +554,8 @@ module Hostile
       row(:texture, :delete, [], weight: 0.2),
       row(:texture, :region, %i[texture_size texture_size texture_size texture_size]),
       row(:texture, :region_for, [:source]),
+      row(:texture, :grid, %i[texture_size texture_size], weight: 0.2),
+      row(Hostile, :texture_grid_cell, %i[texture texture_size texture_size int int]),
       row(:texture, :draw, [f, f]),
       row(Hostile, :texture_draw, %i[texture float float float kit_scale kit_color source kit_origin kit_blend]),
       row(Hostile, :batch_new, [:texture], weight: 0.5),
@@ -900,6 +902,8 @@ module Hostile
   def texture_draw(texture, x, y, angle, scale, color, source, origin, blend)
     texture.draw(x, y, angle: angle, scale: scale, color: color, source: source, origin: origin, blend: blend)
   end
+
+  def texture_grid_cell(texture, width, height, column, row) = texture.grid(width, height)[column, row]
 
   def batch_new(texture) = Nimbrel::SpriteBatch.new(texture)
 
