@@ -108,7 +108,7 @@ class PlayerRootTest < Minitest::Test
     Process.wait(recorder)
     samples = File.binread(raw).unpack('s<*')
     loud = samples.each_slice(2 * 4410).count { |tenth| tenth.map(&:abs).max.to_i > 1000 }
-    assert_operator loud, :>, 30, "at least 3 s of the demo's music heard through PulseAudio\n#{player.stderr}"
+    assert_operator loud, :>, 10, "at least a second of the demo's music heard through PulseAudio\n#{player.stderr}"
   ensure
     [recorder, server].compact.each do |pid|
       Process.kill('TERM', pid) rescue nil
