@@ -27,7 +27,10 @@ class PlayerRootTest < Minitest::Test
     end
   end
 
+  # (LeakSanitizer's tracer crashes in most runs in the clean system; the same demo's leaks are
+  # checked where it runs on this machine, in download_test.)
   def run_in_root(command, env)
+    env = env.merge('ASAN_OPTIONS' => "#{ENV['ASAN_OPTIONS']}:detect_leaks=0") if ENV['ASAN_OPTIONS'] && command.first == IN_ROOT
     H.run_in(H.make_dir, command: command, env: root_env(env), timeout: 300)
   end
 
