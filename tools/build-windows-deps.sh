@@ -3,11 +3,12 @@
 # machine, into a cache outside the clone:
 #   tools/build-windows-deps.sh [--list FILE] [NAME...]
 # Each library lands in $NIMBREL_WINDOWS_CACHE/NAME-VERSION-KEY (by default
-# /var/cache/nimbrel/windows as root, ~/.cache/nimbrel/windows otherwise),
-# KEY being a hash of its source version, its recipe below, the compiler and the libraries it
-# builds on, so that a changed recipe builds again and an unchanged one is reused. With --list,
-# FILE receives one "NAME=PREFIX" line per library (what `make windows` reads). NAMEs default to
-# every library. zlib comes built from Debian's libz-mingw-w64-dev package.
+# /var/cache/nimbrel/windows as root, ~/.cache/nimbrel/windows otherwise), VERSION being the
+# Debian version it was built from and KEY a hash of that version, its recipe below, the compiler
+# and the libraries it builds on, so that a changed recipe or a new Debian revision builds again
+# and an unchanged one is reused; the prefix's file debian-source names the source package. With
+# --list, FILE receives one "NAME=PREFIX" line per library (what `make windows` reads). NAMEs
+# default to every library. zlib comes built from Debian's libz-mingw-w64-dev package.
 set -euo pipefail
 
 HOST=x86_64-w64-mingw32
@@ -21,16 +22,19 @@ fi
 JOBS=${JOBS:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
 
-# Source package versions: pinned, so that the cache is found without asking the archive.
-declare -A version=(
-  [ogg]=libogg=1.3.5-3
-  [vorbis]=libvorbis=1.3.7-1
-  [png]=libpng1.6=1.6.39-2+deb12u5
-  [sdl]=libsdl1.2=1.2.15+dfsg2-8
-  [openal]=openal-soft=1:1.24.2-1
-  [ruby]=ruby3.1=3.1.2-7+deb12u1
-  [freetype]=freetype=2.12.1+dfsg-5+deb12u4
+# Source packages: "PACKAGE UPSTREAM [SUITE...]". Only the upstream version is pinned; the
+# archive serves each suite's current Debian revision alone, which is taken and recorded.
+# OpenAL Soft comes from trixie: bookworm's is not served.
+declare -A source=(
+  [ogg]="libogg 1.3.5"
+  [vorbis]="libvorbis 1.3.7"
+  [png]="libpng1.6 1.6.39"
+  [sdl]="libsdl1.2 1.2.15+dfsg2"
+  [openal]="openal-soft 1.24.2 trixie"
+  [ruby]="ruby3.1 3.1.2"
+  [freetype]="freetype 2.12.1+dfsg"
 )
+declare -A version=()
 # What each library is built against, besides the system's MinGW zlib.
 declare -A needs=([vorbis]=ogg)
 order=(ogg vorbis png sdl openal ruby freetype)
@@ -124,50 +128,28 @@ install_packages() {
   "$here/install-deps.sh" "${packages[@]}"
 }
 
-# The source package's files in $CACHE/sources, fetched from Debian's archive when missing.
-fetch_source() {
-  local package=$1 name=${1%%=*} ver=${1#*=}
-  local upstream=${ver#*:}
-  mkdir -p "$CACHE/sources"
-  if ! ls "$CACHE/sources/${name}_${upstream%-*}".orig.tar.* >/dev/null 2>&1; then
-    local list=/etc/apt/sources.list.d/nimbrel-deb-src.sources
-    if [[ ! -f $list ]]; then
-      # bookworm's source packages, and trixie's for OpenAL Soft (bookworm's is not served).
-      printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
-        'Suites: bookworm trixie' 'Components: main' \
-        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-        "${sudo_cmd[@]}" tee "$list" >/dev/null
-    fi
-    if ! apt-cache showsrc "$name" 2>/dev/null | grep -qx "Version: $ver"; then
-      "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
-    fi
-    # Only the original tarball is needed from trixie's OpenAL Soft; its Debian part is absent.
-    (cd "$CACHE/sources" && apt-get source --download-only -qq "$package" 2>/dev/null) || true
-    ls "$CACHE/sources/${name}_${upstream%-*}".orig.tar.* >/dev/null 2>&1 ||
-      { log "could not fetch the source package $package"; exit 1; }
-  fi
-}
+# shellcheck source=tools/debian-sources.sh
+source "$here/debian-sources.sh"
+export DEBIAN_SOURCES_DIR=$CACHE/debian-sources
 
-unpack_source() {
-  local package=$1 dest=$2 name=${1%%=*} ver=${1#*=}
-  local upstream=${ver#*:} dsc
-  dsc="$CACHE/sources/${name}_${upstream}.dsc"
-  if [[ -f $dsc && -f "$CACHE/sources/${name}_${upstream}.debian.tar.xz" ]]; then
-    dpkg-source --no-check -x "$dsc" "$dest"
-  else
-    mkdir -p "$dest"
-    local tarball
-    for tarball in "$CACHE/sources/${name}_${upstream%-*}".orig.tar.{gz,xz,bz2}; do
-      [[ -f $tarball ]] && break
-    done
-    tar -xf "$tarball" -C "$dest" --strip-components=1
-  fi
+# Earlier versions of this script left a deb-src entry in the machine's apt sources: take it away.
+old_list=/etc/apt/sources.list.d/nimbrel-deb-src.sources
+if [[ -f $old_list ]] && grep -q '^Suites: bookworm trixie$' "$old_list"; then
+  log "removing $old_list, which an earlier version of this script added"
+  "${sudo_cmd[@]}" rm -f "$old_list"
+fi
+
+# version[NAME]: the Debian version the archive serves for the pinned upstream one.
+resolve_version() {
+  local name=$1 spec
+  read -ra spec <<<"${source[$name]}"
+  version[$name]=$(debian_source_resolve "${spec[0]}" "${spec[1]}" "${spec[@]:2}") || exit 1
 }
 
 key_of() {
   local name=$1 dep
   {
-    echo "${version[$name]}"
+    echo "${source[$name]%% *} ${version[$name]}"
     declare -f "recipe_$name"
     $CC --version | head -1
     for dep in ${needs[$name]:-}; do echo "${prefix[$dep]}"; done
@@ -175,22 +157,24 @@ key_of() {
 }
 
 build_one() {
-  local name=$1 key dest
+  local name=$1 key dest package=${source[$1]%% *}
+  resolve_version "$name"
   key=$(key_of "$name")
-  dest="$CACHE/$name-$(echo "${version[$name]#*=}" | tr ':+~' '___')-$key"
+  dest="$CACHE/$name-$(echo "${version[$name]}" | tr ':+~' '___')-$key"
   prefix[$name]=$dest
   [[ -f $dest/.complete ]] && return
   mkdir -p "$CACHE"
   exec 9>"$dest.lock"
   flock 9
   if [[ ! -f $dest/.complete ]]; then
-    fetch_source "${version[$name]}"
-    local work started
+    local work started spec
+    read -ra spec <<<"${source[$name]}"
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     started=$(date +%s)
-    log "building $name (${version[$name]}) into $dest"
+    log "building $name from Debian's $package ${version[$name]} into $dest"
     rm -rf "$dest"
-    unpack_source "${version[$name]}" "$work/src"
+    debian_source_unpack "$package" "${version[$name]}" "$work/src" "${spec[@]:2}" ||
+      { rm -rf "$work"; exit 1; }
     local status=0
     # Started apart and waited for: inside a condition `set -e` would not stop a failed recipe.
     (cd "$work/src" && "recipe_$name" "$dest") >"$work/build.log" 2>&1 &
@@ -200,6 +184,7 @@ build_one() {
       log "$name failed; its tree and build.log are in $work"
       exit 1
     fi
+    echo "$package ${version[$name]}" >"$dest/debian-source"
     touch "$dest/.complete"
     rm -rf "$work"
     log "built $name in $(($(date +%s) - started)) s"
