@@ -58,21 +58,22 @@ run: build
 
 # Every test of the plain build, then every test again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, all on one Xvfb server; then the Windows engine's under Wine. The
-# benchmarks are built (not run), so that a change that breaks one shows here.
-test: build build-sanitize build-fuzz windows
-	@cmake --build $(BUILD) --target benchmarks -j$(JOBS)
-	@for script in bench/*.rb; do ruby -c "$$script" >/dev/null || exit 1; done
-	@./tools/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
-	@./tools/run-fuzz.sh --brief $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
-	@./tools/run-windows-tests.sh $(WINDOWS_BUILD) $(BUILD)
+# Windows libraries are built in the background meanwhile; the benchmarks are built (not run), so
+# that a change that breaks one shows here (tools/run-all-tests.sh).
+test: deps
+	@MAKE='$(MAKE)' ./tools/run-all-tests.sh $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) \
+	  $(FUZZ_TEST_SECONDS)
 
 # The plain build's tests only (quicker while working).
 test-plain: build
 	@./tools/run-tests.sh $(BUILD)
 
-bench: build windows
-	@cmake --build $(WINDOWS_BUILD) --target gl_bench -j$(JOBS) >/dev/null
-	@./tools/run-bench.sh $(BUILD)
+# A Windows engine that cannot be built (say the machine cannot fetch its libraries) leaves its
+# figures out, saying so; the others are measured all the same.
+bench: build
+	@if $(MAKE) windows && cmake --build $(WINDOWS_BUILD) --target gl_bench -j$(JOBS) >/dev/null; then \
+	  windows=built; else windows=failed; fi; \
+	  NIMBREL_BENCH_WINDOWS=$$windows ./tools/run-bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# make test: every build and every test, the Windows libraries built meanwhile.
+#   tools/run-all-tests.sh BUILD SANITIZE_BUILD FUZZ_BUILD WINDOWS_BUILD FUZZ_SECONDS
+# The Windows libraries (tools/build-windows-deps.sh) take longest on a machine without their
+# cache, and the Linux tests leave processors idle while they wait for windows, sound and Wine: the
+# libraries are built in the background at the lowest priority while the Linux builds and tests
+# run, and the Windows engine is built and tested once they are there. MAKE names the make to
+# call (the Makefile passes its own). Each phase's time is printed as it ends.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$1 sanitize_build=$2 fuzz_build=$3 windows_build=$4 fuzz_seconds=$5
+make=${MAKE:-make}
+started=$(date +%s)
+phase_started=$started
+
+phase_done() {
+  local now
+  now=$(date +%s)
+  echo "=== $1 in $((now - phase_started)) s ($((now - started)) s so far)"
+  phase_started=$now
+}
+
+mkdir -p "$windows_build"
+deps_log=$windows_build/deps-background.log
+# A process group of its own, so that everything it started ends with it when this run stops early.
+setsid nice -n 19 ./tools/build-windows-deps.sh >"$deps_log" 2>&1 &
+deps=$!
+stop_deps() {
+  [[ -n ${deps:-} ]] && kill -TERM -- "-$deps" 2>/dev/null || true
+}
+trap stop_deps EXIT
+trap 'exit 130' INT TERM
+
+"$make" build build-sanitize build-fuzz
+# The benchmarks are built (not run), so that a change that breaks one shows here.
+cmake --build "$build" --target benchmarks -j"$(nproc)"
+for script in bench/*.rb; do ruby -c "$script" >/dev/null; done
+phase_done "Linux builds"
+./tools/run-tests.sh "$build" "$sanitize_build"
+phase_done "Linux tests"
+./tools/run-fuzz.sh --brief "$fuzz_build" "$fuzz_seconds"
+phase_done "Fuzzing"
+
+echo "=== Waiting for the Windows libraries (log: $deps_log)"
+deps_status=0
+wait "$deps" || deps_status=$?
+deps=
+# A failure is reported by make windows below, which builds what is missing itself.
+[[ $deps_status -eq 0 ]] || { echo "The background build of the Windows libraries failed:"; tail -n 20 "$deps_log"; }
+phase_done "Windows libraries (after the Linux tests)"
+"$make" windows
+phase_done "Windows build"
+./tools/run-windows-tests.sh "$windows_build" "$build"
+phase_done "Windows tests"
+echo "=== make test passed in $(($(date +%s) - started)) s"
