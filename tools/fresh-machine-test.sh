@@ -93,12 +93,16 @@ EOF
 cp /etc/resolv.conf "$dir/etc/resolv.conf"
 
 mount_in() {  # mount_in TARGET MOUNT-ARGS...
-  local target=$dir$1
+  local target=$dir${1%/}
   shift
   mkdir -p "$target"
   mount "$@" "$target"
   mounted+=("$target")
 }
+# The root is a mount point of its own, as / is on a machine: tools that make a private mount
+# namespace (the download test's unshare) change the propagation of /, which needs one.
+mount_in / --bind "$dir"
+mount --make-private "$dir"
 mount_in /proc -t proc proc
 mount_in /sys -t sysfs sysfs
 mount_in /dev --bind /dev
@@ -150,7 +154,7 @@ phase() {  # phase NAME COMMAND
 
 # The phases as the run's own messages mark them.
 say "phases (first line of each, from $log):"
-grep -E '\[fresh-machine\] (begin|end)|Installing missing packages|=== (Test|Sanitizer) run|\[windows-deps\] (building|built)|Wine prefix ready|fuzz|passed in|FAILED|tests passed|Total Test time|: (passed|FAILED) in' \
+grep -aE '\[fresh-machine\] (begin|end)|Installing missing packages|=== |\[windows-deps\] built|Wine prefix ready|Windows tests took|tests passed|Total Test time|: (passed|FAILED) in' \
   "$log" | cut -c1-160 || true
 say "whole run: $(($(date +%s) - made)) s after the root was ready ($(($(date +%s) - started)) s in all)"
 if [[ $status -eq 0 ]]; then say "PASSED"; else say "FAILED (see $log)"; fi
