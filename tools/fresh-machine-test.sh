@@ -137,6 +137,7 @@ git clone -q --no-hardlinks "$repo" "$dir/root/nimbrel"
 git -C "$dir/root/nimbrel" checkout -q --detach "$commit"
 say "fresh clone of $commit; nproc in the root: $(inside nproc)"
 
+touch "$dir/.before-make"
 status=0
 phase() {  # phase NAME COMMAND
   local name=$1 begun
@@ -151,6 +152,16 @@ phase() {  # phase NAME COMMAND
 }
 [[ $run_example -eq 1 ]] && phase "make run" "make run"
 [[ $status -eq 0 ]] && phase "make ${targets[*]}" "make ${targets[*]}"
+
+# What the commands left outside the clone and the Windows libraries' cache that no Debian
+# package installed (files of packages and apt's, dpkg's and the logs' own folders aside).
+say "files made outside the clone, the cache, /tmp and Debian's packages:"
+inside 'find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /root/nimbrel \
+    -o -path /var/cache/nimbrel -o -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache/apt \
+    -o -path /var/cache/debconf -o -path /var/log \) -prune -o ! -type d -newer /.before-make -print |
+  sort >/tmp/made; cat /var/lib/dpkg/info/*.list | sort -u >/tmp/owned; comm -23 /tmp/made /tmp/owned' |
+  tee -a "$log"
+say "left in /tmp: $(inside 'find /tmp -mindepth 1 -maxdepth 1 ! -name ".X*" ! -name made ! -name owned | wc -l') entries"
 
 # The phases as the run's own messages mark them.
 say "phases (first line of each, from $log):"
