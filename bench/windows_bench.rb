@@ -30,7 +30,8 @@ end
 # stderr.txt, which the Windows engine writes beside itself.
 def failure(command, status, output, beside)
   said = [output, *%w[stdout.txt stderr.txt].map { |f| File.read(File.join(beside, f)) rescue '' }]
-  "#{command.join(' ')} ended with #{status.exitstatus || status}:\n#{said.join.strip}"
+  said = said.join.strip
+  "#{command.join(' ')} ended with #{status.exitstatus || status}#{said.empty? ? ', printing nothing' : ":\n#{said}"}"
 end
 
 # Standard error goes to a file: a Wine server the command starts would hold a pipe open.
