@@ -22,9 +22,13 @@ phase_done() {
 
 mkdir -p "$windows_build"
 deps_log=$windows_build/deps-background.log
-# A process group of its own, so that everything it started ends with it when this run stops early.
-setsid nice -n 19 ./tools/build-windows-deps.sh >"$deps_log" 2>&1 &
+# A process group of its own (job control on while it starts), so that everything it started ends
+# with it when this run stops early; not a session of its own, which would give it a scheduling
+# group of its own and so an equal share of the processors whatever its niceness.
+set -m
+nice -n 19 ./tools/build-windows-deps.sh >"$deps_log" 2>&1 &
 deps=$!
+set +m
 stop_deps() {
   [[ -n ${deps:-} ]] && kill -TERM -- "-$deps" 2>/dev/null || true
 }
