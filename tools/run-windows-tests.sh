@@ -40,6 +40,8 @@ export NIMBREL_PACK=$root/$linux_build/nimbrel-pack NIMBREL_SOURCE_DIR=$root
 export NIMBREL_BUILD_DIR=$root/$linux_build NIMBREL_TESTDATA=$root/tests/data
 export NIMBREL_WINDOWS_BUILD=$root/$windows_build
 export SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null
+# Mesa's compiled shaders in the build folder, not in the user's ~/.cache.
+export MESA_SHADER_CACHE_DIR=$(cd "$windows_build" && pwd)/mesa-shader-cache
 
 run_one() {
   local name=$1 file
