@@ -62,7 +62,7 @@ _debsrc_update() {
   local stamp=$root/lists/.fetched now age
   now=$(date +%s)
   age=$((now - $(stat -c %Y "$stamp" 2>/dev/null || echo 0)))
-  if [[ ! -f $list || $(cat "$list") != "$wanted" || $age -gt ${DEBIAN_SOURCES_MAX_AGE:-86400} ]]; then
+  if [[ ! -f $list || $(cat "$list") != "$wanted" || $age -ge ${DEBIAN_SOURCES_MAX_AGE:-86400} ]]; then
     printf '%s\n' "$wanted" >"$list"
     _debsrc_log "fetching the source indexes ($(printf '%s' "$wanted" | awk '{printf "%s%s", (NR > 1 ? ", " : ""), $NF == "main" ? $(NF-1) : $NF}'))"
     if apt-get "${_debsrc_opts[@]}" update -qq 2>"$root/update.log"; then

@@ -4,6 +4,8 @@
 
 #include <ruby.h>
 
+#include "sprite_quads.h"
+
 // The module, once Init_kit ran.
 extern VALUE rbkit_mNimbrelKit;
 
@@ -12,3 +14,14 @@ void Init_kit();
 
 // The parts, each registered under rbkit_mNimbrelKit.
 void Init_kit_sprites();
+void Init_kit_particles();
+
+// Conversions the parts share (kit_sprites.cpp).
+// A NimbrelKit::TexturePart's size and eight texture coordinates; TypeError for anything else.
+struct KitPartView {
+  double width, height;
+  const float *coords;
+};
+KitPartView rbkit_texture_part(VALUE part);
+// A blend mode: nil (:alpha), :alpha, :add, :multiply or :keep; ArgumentError for anything else.
+kit::Blend rbkit_blend(VALUE blend);

@@ -304,6 +304,13 @@ VALUE kit_alpha_to_white(VALUE, VALUE data) {
 
 }  // namespace
 
+KitPartView rbkit_texture_part(VALUE part) {
+  const TexturePart &p = part_of(part);
+  return {p.width, p.height, p.coords};
+}
+
+kit::Blend rbkit_blend(VALUE blend) { return blend_arg(blend); }
+
 void Init_kit_sprites() {
   for (NamedOrigin &named : named_origins) named.id = rb_intern(named.name);
   const char *const blend_names[4] = {"alpha", "add", "multiply", "keep"};

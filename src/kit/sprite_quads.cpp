@@ -180,41 +180,54 @@ void QuadBatch::clear() {
   tinted_ = false;
 }
 
-QuadBatch::DrawResult QuadBatch::draw(unsigned texture, Blend blend) const {
-  if (size() == 0) return DrawResult::empty;
-  const GLuint *indices = quad_triangle_indices(size());
-  if (!indices) return DrawResult::no_memory;
+QuadDrawResult draw_quad_arrays(const float *vertices, const float *coords, const uint32_t *colors, size_t quads,
+                                unsigned texture, Blend blend) {
+  if (quads == 0) return QuadDrawResult::empty;
+  const GLuint *indices = quad_triangle_indices(quads);
+  if (!indices) return QuadDrawResult::no_memory;
   // Unanswered queries (no context, or between Begin and End) leave these at -1.
   GLint depth = -1, max_depth = -1;
   glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
   glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &max_depth);
-  if (depth < 0 || max_depth < 0) return DrawResult::refused;
-  if (depth >= max_depth) return DrawResult::stack_full;
+  if (depth < 0 || max_depth < 0) return QuadDrawResult::refused;
+  if (depth >= max_depth) return QuadDrawResult::stack_full;
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   GLint pushed = -1;
   glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &pushed);
-  if (pushed != depth + 1) return DrawResult::refused;
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, texture);
+  if (pushed != depth + 1) return QuadDrawResult::refused;
+  if (coords) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+  }
   use_blend(blend);
   // OpenGL would read every enabled array for each vertex, the game's among them.
   for (GLenum array : kOtherArrays) glDisableClientState(array);
   if (has_later_arrays())
     for (GLenum array : kLaterArrays) glDisableClientState(array);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, vertices_.data());
-  glTexCoordPointer(2, GL_FLOAT, 0, coords_.data());
-  if (tinted_) {
+  glVertexPointer(2, GL_FLOAT, 0, vertices);
+  if (coords) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, coords);
+  } else {
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+  }
+  if (colors) {
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors_.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors);
   } else {
     glDisableClientState(GL_COLOR_ARRAY);
     set_color(kWhite);
   }
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * size()), GL_UNSIGNED_INT, indices);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * quads), GL_UNSIGNED_INT, indices);
   glPopClientAttrib();
-  return DrawResult::drawn;
+  return QuadDrawResult::drawn;
+}
+
+QuadBatch::DrawResult QuadBatch::draw(unsigned texture, Blend blend) const {
+  return draw_quad_arrays(vertices_.data(), coords_.data(), tinted_ ? colors_.data() : nullptr, size(),
+                          texture, blend);
 }
 
 }  // namespace kit

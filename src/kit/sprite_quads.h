@@ -53,6 +53,19 @@ void premultiply_pixels(unsigned char *data, size_t pixels, int channels);
 // `out` of 2 * pixels bytes: tinted, such a mask draws the tint's colour where it is opaque.
 void alpha_to_white(const unsigned char *alpha, size_t pixels, unsigned char *out);
 
+enum class QuadDrawResult { drawn, empty, stack_full, refused, no_memory };
+
+// Draws `quads` quads from client arrays (two triangles a quad): four x, y corners a quad in
+// `vertices`, as many texture coordinates in `coords` and R, G, B, A colours in `colors`
+// (null: all untinted white), textured with `texture`; with `coords` null nothing is textured.
+// The client-array state the caller had (which arrays are enabled, their pointers) is restored
+// afterwards, and arrays other than these are off during the draw. Nothing is drawn, and
+// nothing changed, when OpenGL's client attribute stack has no room to keep that state
+// (stack_full) or OpenGL does not answer (refused: no context, or between Begin and End), or
+// the triangles' index list could not grow (no_memory).
+QuadDrawResult draw_quad_arrays(const float *vertices, const float *coords, const uint32_t *colors, size_t quads,
+                                unsigned texture, Blend blend);
+
 // Quads of one texture, drawn with one glDrawElements (two triangles a quad) in the order added.
 class QuadBatch {
  public:
@@ -74,14 +87,9 @@ class QuadBatch {
   const std::vector<float> &coords() const { return coords_; }
   const std::vector<uint32_t> &colors() const { return colors_; }
 
-  enum class DrawResult { drawn, empty, stack_full, refused, no_memory };
+  using DrawResult = QuadDrawResult;
 
-  // Draws every quad with `texture`, blended as `blend` says. The client-array state the
-  // caller had (which arrays are enabled, their pointers) is restored afterwards, and arrays
-  // other than the batch's are off during the draw. Nothing is drawn, and nothing changed, when
-  // OpenGL's client attribute stack has no room to keep that state (stack_full) or OpenGL does
-  // not answer (refused: no context, or between Begin and End), or the triangles' index list
-  // could not grow (no_memory).
+  // Draws every quad with `texture`, blended as `blend` says, as draw_quad_arrays does.
   DrawResult draw(unsigned texture, Blend blend) const;
 
  private:

@@ -313,6 +313,19 @@ module Hostile
         choose(random, [65, 0, 32, 0x2603, 0xFFFF, 0x10FFFF, 0x110000, -1, 2**64].map { |n| Value.new(n, n.inspect) })
       when :kit_channels
         choose(random, [2, 4, 3, 0, -1, 2**40].map { |n| Value.new(n, n.to_s) })
+      when :kit_colors
+        colors = Array.new(sometimes(random, [0, 9, 100], random.rand(1..4))) do
+          sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0], [1.5, 0, 0], nil], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
+        end
+        Value.new(colors, colors.inspect)
+      when :particle_capacity
+        choose(random, [1, 10, 300, 2000, 0, -1, 2**20, 2**20 + 1, 2**40].map { |n| Value.new(n, n.inspect) })
+      when :particle_count
+        choose(random, [0, 1, 5, 200, 2000, -1, 1e9, Float::NAN, 2.5].map { |n| Value.new(n, n.inspect) })
+      when :particle_seed
+        choose(random, [0, 1, 42, -1, 2**63, 2**64 - 1, 2**64].map { |n| Value.new(n, n.inspect) })
+      when :seconds
+        choose(random, [0.016, 0.016, 0.1, 0, 1, 1e6, 1e308, -1, Float::NAN].map { |n| Value.new(n, n.inspect) })
       when :kit_color
         color = sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0]], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
         random.rand(4).zero? ? Value.new(nil, 'nil') : Value.new(color, color.inspect)
@@ -429,7 +442,7 @@ module Hostile
     ]
   end
 
-  # The kit's native help: quads drawn at once and sprite batches.
+  # The kit's native help: quads drawn at once, sprite batches, particles and font faces.
   def kit_rows
     f = :float
     [
@@ -444,6 +457,18 @@ module Hostile
       row(:quads, :add_placed, [f, f, :part, :kit_color, f, f, f, :kit_origin], weight: 2),
       row(:quads, :draw, %i[texture kit_blend], weight: 2),
       *rows(:quads, %i[clear size], [], weight: 0.5),
+      row(NimbrelKit::Particles, :new, %i[particle_capacity particle_seed], weight: 0.3),
+      row(:particles, :configure, [f] * 13, weight: 2),
+      row(:particles, :move_to, [f, f]),
+      row(:particles, :colors=, [:kit_colors]),
+      row(:particles, :sizes=, [:numbers]),
+      row(:particles, :capacity=, [:particle_capacity], weight: 0.3),
+      row(:particles, :seed=, [:particle_seed], weight: 0.3),
+      row(:particles, :active=, [:bool], weight: 0.3),
+      row(:particles, :emit, [:particle_count], weight: 2),
+      row(:particles, :update, [:seconds], weight: 2),
+      row(:particles, :draw, %i[texture part kit_blend], weight: 2),
+      *rows(:particles, %i[active? clear size], [], weight: 0.3),
       row(NimbrelTrueType::Face, :new, %i[font_path font_size], weight: 0.3),
       row(:face, :glyph, [:code_point]),
       row(:face, :kerning, %i[code_point code_point]),
@@ -553,6 +578,7 @@ module Hostile
     ALC => -> { ALC.singleton_methods(false) },
     NimbrelKit => -> { NimbrelKit.singleton_methods(false) },
     :quads => -> { NimbrelKit::Quads.public_instance_methods(false) },
+    :particles => -> { NimbrelKit::Particles.public_instance_methods(false) },
     :face => -> { NimbrelTrueType::Face.public_instance_methods(false) },
   }.freeze
 
@@ -574,10 +600,10 @@ module Hostile
   end
 
   # Objects and names the calls made, for later calls to use: at most this many of each.
-  POOL_LIMITS = { music: 8, quads: 4, part: 4, face: 3, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5, source: 24, buffer: 24 }.freeze
+  POOL_LIMITS = { music: 8, quads: 4, particles: 3, part: 4, face: 3, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5, source: 24, buffer: 24 }.freeze
   KEPT_CLASSES = { NB::Music => :music, Nurbs => :nurbs, Tess => :tess, Quadric => :quadric,
                    ALC::ALCdevice => :device, ALC::ALCcontext => :context, NimbrelKit::Quads => :quads,
-                   NimbrelKit::TexturePart => :part, NimbrelTrueType::Face => :face }.freeze
+                   NimbrelKit::Particles => :particles, NimbrelKit::TexturePart => :part, NimbrelTrueType::Face => :face }.freeze
 
   def pool(kind) = (@pools ||= Hash.new { |pools, key| pools[key] = [] })[kind]
   # Devices and contexts the run opened or created itself (not the start-up pair).
@@ -768,7 +794,7 @@ module Hostile
 
   def receiver_of(random, chosen)
     kind = chosen.receiver
-    return [kind, kind.inspect] unless %i[music quads].include?(kind)
+    return [kind, kind.inspect] unless %i[music quads particles face].include?(kind)
     return nil if pool(kind).empty?
     index = random.rand(pool(kind).size)
     [pool(kind)[index], "Hostile.pool(#{kind.inspect})[#{index}]"]
