@@ -50,7 +50,9 @@ end
 Dir.mktmpdir('nimbrel-bench-windows-') do |root|
   prefix = File.join(root, 'wine')
   wine = Bench.env.merge('WINEPREFIX' => prefix, 'WINEDEBUG' => '-all', 'WINEDLLOVERRIDES' => 'mscoree=;mshtml=')
-  wine.delete('SDL_VIDEODRIVER')
+  # SDL on Windows draws through its own default driver: the x11 one set for Linux would leave it
+  # no video device (nil takes the variable out of the engine's environment).
+  wine['SDL_VIDEODRIVER'] = nil
   readme = File.read(File.join(source, 'README.md'))
   hello = Bench.write_files(File.join(root, 'hello'), readme.scan(/```ruby\n# hello\/(\S+)\n(.*?)```/m).to_h)
   # The download's size needs no Wine.
