@@ -36,8 +36,13 @@ while [[ $# -gt 0 ]]; do
 done
 [[ $(id -u) -eq 0 ]] || { echo "$0: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
 if [[ -z $cpus ]]; then
-  cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | sed 's/-.*//' | head -1)
-  cpus="$cpus,$((cpus + 1))"
+  # The first two processors this process may run on.
+  allowed=()
+  for range in $(taskset -pc $$ | sed 's/.*: //' | tr ',' ' '); do
+    allowed+=($(seq "${range%-*}" "${range#*-}"))
+  done
+  [[ ${#allowed[@]} -ge 2 ]] || { echo "$0: fewer than two processors to run on" >&2; exit 1; }
+  cpus="${allowed[0]},${allowed[1]}"
 fi
 [[ -n $dir ]] || dir=$(mktemp -u /var/tmp/nimbrel-fresh-XXXXXX)
 [[ ! -e $dir ]] || { echo "$0: $dir exists" >&2; exit 1; }
