@@ -49,7 +49,11 @@ end
 
 Dir.mktmpdir('nimbrel-bench-windows-') do |root|
   prefix = File.join(root, 'wine')
-  wine = Bench.env.merge('WINEPREFIX' => prefix, 'WINEDEBUG' => '-all', 'WINEDLLOVERRIDES' => 'mscoree=;mshtml=')
+  # No Mono, Gecko or menu builder (it writes menu entries into ~/.config and ~/.local); the Wine
+  # server's socket folder in this run's folder, not left in /tmp.
+  wine_tmp = FileUtils.mkdir_p(File.join(root, 'tmp')).first
+  wine = Bench.env.merge('WINEPREFIX' => prefix, 'WINEDEBUG' => '-all', 'TMPDIR' => wine_tmp,
+                         'WINEDLLOVERRIDES' => 'mscoree=;mshtml=;winemenubuilder.exe=d')
   # SDL on Windows draws through its own default driver: the x11 one set for Linux would leave it
   # no video device (nil takes the variable out of the engine's environment).
   wine['SDL_VIDEODRIVER'] = nil

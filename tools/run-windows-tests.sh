@@ -22,16 +22,23 @@ tests=("$@")
 
 prefix=$(mktemp -d /tmp/nimbrel-wine-XXXXXX)
 logs=$(mktemp -d /tmp/nimbrel-windows-tests-XXXXXX)
+# Each Wine server keeps its socket in a folder of TMPDIR that outlives it: the run's own, which
+# the tests' folders share.
+export TMPDIR
+TMPDIR=$(mktemp -d /tmp/nimbrel-windows-tmp-XXXXXX)
 export WINEPREFIX=$prefix WINEDEBUG=-all
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$prefix" "$logs"
+  rm -rf "$prefix" "$logs" "$TMPDIR"
 }
 trap cleanup EXIT
 started=$(date +%s)
+# No menu builder, for every Wine program of the run: Wine's desktop starts it with each new Wine
+# server, and it writes menu entries into the user's ~/.config and ~/.local.
+export WINEDLLOVERRIDES='winemenubuilder.exe=d'
 # The prefix's first start (about 15 s) happens here, not inside a test's time limit. No Mono
 # or Gecko: Wine would otherwise offer to download them in a dialog nobody can answer.
-WINEDLLOVERRIDES='mscoree=;mshtml=' wine wineboot --init >/dev/null 2>&1
+WINEDLLOVERRIDES="mscoree=;mshtml=;$WINEDLLOVERRIDES" wine wineboot --init >/dev/null 2>&1
 wineserver -w
 echo "Wine prefix ready in $(($(date +%s) - started)) s"
 

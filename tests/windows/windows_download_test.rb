@@ -32,7 +32,7 @@ class WindowsDownloadTest < Minitest::Test
     assert_empty files.grep(%r{\Alib/ruby/(rubygems|rdoc|irb)\b})
 
     prefix = Dir.mktmpdir('nimbrel-fresh-wine-')
-    env = { 'WINEPREFIX' => prefix, 'WINEDEBUG' => '-all', 'WINEDLLOVERRIDES' => 'mscoree=;mshtml=',
+    env = { 'WINEPREFIX' => prefix, 'WINEDEBUG' => '-all', 'WINEDLLOVERRIDES' => 'mscoree=;mshtml=;winemenubuilder.exe=d',
             'SDL_VIDEODRIVER' => nil }
     begin
       system(env, 'wine', 'wineboot', '--init', out: File::NULL, err: File::NULL, exception: true)
