@@ -14,9 +14,14 @@ seconds=${2:?seconds per target}
 
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
-mkdir -p "$seeds/png" "$seeds/ogg" "$seeds/archive" "$seeds/gl_size"
+mkdir -p "$seeds/png" "$seeds/ogg" "$seeds/archive" "$seeds/gl_size" "$seeds/font"
 cp tests/data/png/suite/*.png tests/data/png/malformed/*.png examples/data/*.png "$seeds/png/"
 cp examples/data/*.ogg "$seeds/ogg/"
+# Font seeds: the size byte, then the font file.
+for font in DejaVuSans DejaVuSansMono DejaVuSerif; do
+  file=/usr/share/fonts/truetype/dejavu/$font.ttf
+  [[ -f $file ]] && { printf '\x10'; cat "$file"; } >"$seeds/font/$font"
+done
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -36,7 +41,7 @@ export MESA_SHADER_CACHE_DIR=$(cd "$build" && pwd)/mesa-shader-cache
 mkdir -p "$build/crashes"
 passed=0
 failed=0
-for target in png archive ogg gl_size; do
+for target in png archive ogg gl_size font; do
   binary="$build/${target}_fuzzer"
   if [[ $brief -eq 1 ]]; then
     work=$(mktemp -d -p "$seeds")

@@ -131,16 +131,22 @@ module Nimbrel
       lines.flat_map { |line| wrap_line(line, wrap.fdiv(scale)) }
     end
 
+    # A line's width grows by the width of " word" and the kerning where the two meet, so each
+    # word is measured once: measuring the whole line again for each word took time in the
+    # square of the line's length.
     def wrap_line(line, limit)
       words = line.split(' ')
       return [line.strip] if words.size <= 1
       wrapped = [words.shift]
+      width = line_width(wrapped.last)
       words.each do |word|
-        joined = "#{wrapped.last} #{word}"
-        if line_width(joined) <= limit
-          wrapped[-1] = joined
+        added = line_width(" #{word}") + (@kerning ? @kerning.call(wrapped.last[-1], ' ') : 0)
+        if width + added <= limit
+          wrapped.last << ' ' << word
+          width += added
         else
           wrapped << word
+          width = line_width(word)
         end
       end
       wrapped

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "NB.h"
+#include "native_object.h"
 #include "oggstreamer.h"
 #include "records.h"
 
@@ -37,12 +38,11 @@ static VALUE rbnb_music_alloc(VALUE klass) {
   return TypedData_Wrap_Struct(klass, &music_type, oggs);
 }
 
-// The record of a receiver whose initialize has run; the others have no stream to act on.
-static ogg_stream *open_stream_of(VALUE self) {
-  auto *oggs = static_cast<ogg_stream *>(rb_check_typeddata(self, &music_type));
-  if (oggs->open != 1) rb_raise(rb_eRuntimeError, "NB::Music object is not initialized");
-  return oggs;
-}
+// Receivers whose initialize has run; the others have no stream to act on.
+static const NativeKind<ogg_stream> music_kind{
+    &music_type, [](const ogg_stream &oggs) { return oggs.open == 1; }, "NB::Music object is not initialized"};
+
+static ogg_stream *open_stream_of(VALUE self) { return &NativeArg<ogg_stream>(self, music_kind).get(); }
 
 // A file the player refused: an IOError the scripts can rescue, naming the file.
 [[noreturn]] static void raise_open_failure(const OggOpenFailure &failure, const char *path) {
@@ -61,8 +61,9 @@ static ogg_stream *open_stream_of(VALUE self) {
 }
 
 static VALUE rbnb_music_init(VALUE self, VALUE filename, VALUE loop) {
-  auto *oggs = static_cast<ogg_stream *>(rb_check_typeddata(self, &music_type));
+  const NativeArg<ogg_stream> music(self, music_kind, NativeCheck::any);
   const char *path = rb_string_value_cstr(&filename);
+  ogg_stream *oggs = &music.any();
   // Opening again would orphan the playing stream and its refill timer.
   if (oggs->open == 1) rb_raise(rb_eRuntimeError, "NB::Music object is already initialized");
   OggOpenFailure failure;

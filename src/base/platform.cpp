@@ -2,10 +2,13 @@
 
 #ifdef _WIN32
 #include <direct.h>
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -72,11 +75,60 @@ bool nb_change_directory(const std::string &path) {
   return !wide.empty() && _wchdir(wide.c_str()) == 0;
 }
 
+NbFileRefusal nb_read_regular_file(const std::string &path, std::size_t limit, std::vector<unsigned char> *bytes,
+                                   int *system_error) {
+  bytes->clear();
+  *system_error = 0;
+  std::wstring wide = widen(path);
+  struct _stat64 info;
+  if (wide.empty() || _wstat64(wide.c_str(), &info) != 0) {
+    *system_error = wide.empty() ? EINVAL : errno;
+    return NbFileRefusal::cannot_open;
+  }
+  // Windows has no named pipes in its file system; devices (NUL, CON, COM1) are character ones.
+  const auto kind = info.st_mode & _S_IFMT;
+  if (kind == _S_IFDIR) return NbFileRefusal::directory;
+  if (kind == _S_IFCHR) return NbFileRefusal::device;
+  if (kind != _S_IFREG) return NbFileRefusal::not_regular;
+  int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    *system_error = errno;
+    return NbFileRefusal::cannot_open;
+  }
+  NbFileRefusal result = NbFileRefusal::none;
+  if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+    result = NbFileRefusal::not_regular;
+  } else if (static_cast<unsigned long long>(info.st_size) > limit) {
+    result = NbFileRefusal::too_large;
+  } else {
+    bytes->resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    while (filled < bytes->size()) {
+      const std::size_t chunk = std::min<std::size_t>(bytes->size() - filled, 1 << 30);
+      const int got = _read(fd, bytes->data() + filled, static_cast<unsigned>(chunk));
+      if (got < 0) {
+        *system_error = errno;
+        result = NbFileRefusal::cannot_read;
+        break;
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    bytes->resize(result == NbFileRefusal::none ? filled : 0);
+  }
+  _close(fd);
+  return result;
+}
+
 #else
-#include <climits>
-#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 std::string nb_executable_path() {
   char path[PATH_MAX];
@@ -97,4 +149,62 @@ bool nb_is_directory(const std::string &path) {
 }
 
 bool nb_change_directory(const std::string &path) { return chdir(path.c_str()) == 0; }
+
+namespace {
+
+NbFileRefusal refusal_for(mode_t mode) {
+  if (S_ISREG(mode)) return NbFileRefusal::none;
+  if (S_ISDIR(mode)) return NbFileRefusal::directory;
+  if (S_ISFIFO(mode)) return NbFileRefusal::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return NbFileRefusal::device;
+  if (S_ISSOCK(mode)) return NbFileRefusal::socket;
+  return NbFileRefusal::not_regular;
+}
+
+}  // namespace
+
+NbFileRefusal nb_read_regular_file(const std::string &path, std::size_t limit, std::vector<unsigned char> *bytes,
+                                   int *system_error) {
+  bytes->clear();
+  *system_error = 0;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    *system_error = errno;
+    return NbFileRefusal::cannot_open;
+  }
+  if (NbFileRefusal refusal = refusal_for(info.st_mode); refusal != NbFileRefusal::none) return refusal;
+  // Non-blocking, so that a file swapped for a named pipe after the check does not wait for a
+  // writer; checked again on what was really opened.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *system_error = errno;
+    return NbFileRefusal::cannot_open;
+  }
+  NbFileRefusal result = NbFileRefusal::none;
+  if (fstat(fd, &info) != 0) {
+    *system_error = errno;
+    result = NbFileRefusal::cannot_read;
+  } else if ((result = refusal_for(info.st_mode)) == NbFileRefusal::none) {
+    if (static_cast<unsigned long long>(info.st_size) > limit) {
+      result = NbFileRefusal::too_large;
+    } else {
+      bytes->resize(static_cast<std::size_t>(info.st_size));
+      std::size_t filled = 0;
+      while (filled < bytes->size()) {
+        const ssize_t got = read(fd, bytes->data() + filled, std::min<std::size_t>(bytes->size() - filled, 1 << 30));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+          *system_error = errno;
+          result = NbFileRefusal::cannot_read;
+          break;
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+      }
+      bytes->resize(result == NbFileRefusal::none ? filled : 0);
+    }
+  }
+  close(fd);
+  return result;
+}
 #endif

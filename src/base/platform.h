@@ -2,7 +2,9 @@
 // Windows. Paths are UTF-8 with '/' separators on both.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // The path of the running executable; empty when the system does not say.
 std::string nb_executable_path();
@@ -19,3 +21,13 @@ bool nb_is_directory(const std::string &path);
 
 // Makes `path` the working directory; false (errno set) when that fails.
 bool nb_change_directory(const std::string &path);
+
+// Why nb_read_regular_file refused a file.
+enum class NbFileRefusal { none, cannot_open, directory, fifo, device, socket, not_regular, too_large, cannot_read };
+
+// Reads the whole of a regular file of at most `limit` bytes into `bytes`. Anything else is
+// refused before a byte is read (a named pipe or a device never blocks the call); `*system_error`
+// is the system's reason for cannot_open and cannot_read, else 0. A file that shrinks while it is
+// read gives what it still held.
+NbFileRefusal nb_read_regular_file(const std::string &path, std::size_t limit, std::vector<unsigned char> *bytes,
+                                   int *system_error);

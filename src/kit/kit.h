@@ -6,6 +6,10 @@
 
 #include "sprite_quads.h"
 
+// A part whose objects hold a native record reaches the record through NativeArg, and only
+// after converting every other argument of the call (native_object.h says why).
+#include "native_object.h"
+
 // The module, once Init_kit ran.
 extern VALUE rbkit_mNimbrelKit;
 
@@ -18,6 +22,7 @@ void Init_kit_particles();
 
 // Conversions the parts share (kit_sprites.cpp).
 // A NimbrelKit::TexturePart's size and eight texture coordinates; TypeError for anything else.
+// It points into the part's record: take it after every other argument is converted.
 struct KitPartView {
   double width, height;
   const float *coords;

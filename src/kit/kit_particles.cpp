@@ -11,6 +11,7 @@
 // The Ruby class checks what a game passes and names the setting in its messages; these check
 // again, so that no call can leave the system in a state it cannot update or draw.
 #include <new>
+#include <utility>
 
 #include "kit.h"
 #include "particle_system.h"
@@ -38,9 +39,10 @@ const rb_data_type_t particles_type = {
 
 VALUE particles_alloc(VALUE klass) { return TypedData_Wrap_Struct(klass, &particles_type, new Particles); }
 
-kit::ParticleSystem &system_of(VALUE self) {
-  return static_cast<Particles *>(rb_check_typeddata(self, &particles_type))->system;
-}
+const NativeKind<Particles> particles_kind{&particles_type};
+
+// Once every argument is converted (native_object.h).
+kit::ParticleSystem &system_of(VALUE self) { return NativeArg<Particles>(self, particles_kind).get().system; }
 
 // Runs a core call that may run out of memory; raises only once the C++ scope is left.
 template <typename Call>
@@ -146,6 +148,22 @@ size_t stops_arg(VALUE list, const char *what, T (&out)[kit::ParticleSystem::kMa
   return n;
 }
 
+// dup and clone: the same settings and the same particles, going on with the same numbers. A
+// copy that does not fit in memory leaves the system as it was.
+VALUE particles_initialize_copy(VALUE self, VALUE original) {
+  const NativeArg<Particles> copy(self, particles_kind), from(original, particles_kind);
+  rb_check_frozen(self);
+  if (self == original) return self;
+  kit::ParticleSystem &to = copy.get().system;
+  const kit::ParticleSystem &source = from.get().system;
+  without_running_out([&] {
+    kit::ParticleSystem copied = source;  // whole, before the system changes
+    to = std::move(copied);
+    return true;
+  });
+  return self;
+}
+
 VALUE particles_set_colors(VALUE self, VALUE colors) {
   kit::ParticleColor stops[kit::ParticleSystem::kMaxStops];
   const size_t n = stops_arg(colors, "colours", stops, color_arg);
@@ -249,6 +267,7 @@ void Init_kit_particles() {
   rb_define_alloc_func(particles_class, particles_alloc);
   const Method methods[] = {
       method<2, particles_initialize>("initialize"),
+      method<1, particles_initialize_copy>("initialize_copy"),
       method<-1, particles_configure>("configure"),
       method<2, particles_move_to>("move_to"),
       method<1, particles_set_colors>("colors="),

@@ -16,6 +16,7 @@
 // The calls of the common cases (a sprite neither scaled nor turned) take four arguments: the
 // JIT calls native functions of that few arguments directly, and more through the interpreter.
 #include <new>
+#include <utility>
 
 #include "kit.h"
 #include "rbogl.h"
@@ -126,15 +127,16 @@ const rb_data_type_t part_type = {
 
 VALUE part_alloc(VALUE klass) { return TypedData_Wrap_Struct(klass, &part_type, new TexturePart); }
 
-const TexturePart &part_of(VALUE part) {
-  return *static_cast<TexturePart *>(rb_check_typeddata(part, &part_type));
-}
+const NativeKind<TexturePart> part_kind{&part_type};
+using PartArg = NativeArg<TexturePart>;
 
-// TexturePart.new(width, height, coords): coords are eight Floats packed "f8".
+// TexturePart.new(width, height, coords): coords are eight Floats packed "f8". Opening again
+// sets new values in place: nothing keeps a pointer into a part.
 VALUE part_initialize(VALUE self, VALUE width, VALUE height, VALUE coords) {
-  TexturePart &part = *static_cast<TexturePart *>(rb_check_typeddata(self, &part_type));
+  const PartArg checked(self, part_kind);
   const double w = num2gldouble(width), h = num2gldouble(height);
   Check_Type(coords, T_STRING);
+  TexturePart &part = checked.get();
   if (RSTRING_LEN(coords) != sizeof part.coords)
     rb_raise(rb_eArgError, "texture coordinates are 8 packed Floats, not %ld bytes", RSTRING_LEN(coords));
   std::memcpy(part.coords, RSTRING_PTR(coords), sizeof part.coords);
@@ -143,16 +145,36 @@ VALUE part_initialize(VALUE self, VALUE width, VALUE height, VALUE coords) {
   return self;
 }
 
-// Where a part lands: scaled by scale_x, scale_y, its origin at (x, y), turned by angle.
-kit::QuadPlace placed(const TexturePart &part, VALUE x, VALUE y, VALUE scale_x, VALUE scale_y, VALUE angle,
-                      VALUE origin) {
+// dup and clone: the same size and coordinates.
+VALUE part_initialize_copy(VALUE self, VALUE original) {
+  const PartArg copy(self, part_kind), from(original, part_kind);
+  rb_check_frozen(self);
+  copy.get() = from.get();
+  return self;
+}
+
+// Where a part lands: scaled by scale_x, scale_y, its origin at (x, y), turned by angle. The
+// arguments are converted first; the part's size is applied once it is fetched.
+struct Placing {
   kit::QuadPlace place;
-  place.x = num2gldouble(x);
-  place.y = num2gldouble(y);
-  place.w = part.width * num2gldouble(scale_x);
-  place.h = part.height * num2gldouble(scale_y);
-  place.angle_degrees = num2gldouble(angle);
-  origin_arg(origin, &place.ox, &place.oy);
+  double scale_x = 1, scale_y = 1;
+};
+
+Placing placing(VALUE x, VALUE y, VALUE scale_x, VALUE scale_y, VALUE angle, VALUE origin) {
+  Placing p;
+  p.place.x = num2gldouble(x);
+  p.place.y = num2gldouble(y);
+  p.scale_x = num2gldouble(scale_x);
+  p.scale_y = num2gldouble(scale_y);
+  p.place.angle_degrees = num2gldouble(angle);
+  origin_arg(origin, &p.place.ox, &p.place.oy);
+  return p;
+}
+
+kit::QuadPlace placed(const Placing &p, const TexturePart &part) {
+  kit::QuadPlace place = p.place;
+  place.w = part.width * p.scale_x;
+  place.h = part.height * p.scale_y;
   return place;
 }
 
@@ -161,10 +183,11 @@ kit::QuadPlace placed(const TexturePart &part, VALUE x, VALUE y, VALUE scale_x, 
 
 VALUE kit_draw_part(VALUE, VALUE texture, VALUE part_value, VALUE x, VALUE y) {
   const GLuint name = texture_arg(texture);
-  const TexturePart &part = part_of(part_value);
+  const PartArg checked(part_value, part_kind);
   kit::QuadPlace place;
   place.x = num2gldouble(x);
   place.y = num2gldouble(y);
+  const TexturePart &part = checked.get();
   place.w = part.width;
   place.h = part.height;
   float corners[8];
@@ -176,12 +199,13 @@ VALUE kit_draw_part(VALUE, VALUE texture, VALUE part_value, VALUE x, VALUE y) {
 VALUE kit_draw_placed(int argc, VALUE *argv, VALUE) {
   rb_check_arity(argc, 10, 10);
   const GLuint name = texture_arg(argv[0]);
-  const TexturePart &part = part_of(argv[1]);
-  const kit::QuadPlace place = placed(part, argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]);
+  const PartArg checked(argv[1], part_kind);
+  const Placing p = placing(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7]);
   const uint32_t packed = color_arg(argv[8]);
   const kit::Blend blend = blend_arg(argv[9]);
+  const TexturePart &part = checked.get();
   float corners[8];
-  kit::quad_corners(place, corners);
+  kit::quad_corners(placed(p, part), corners);
   kit::draw_quad(name, blend, part.coords, corners, packed);
   return Qnil;
 }
@@ -225,7 +249,8 @@ const rb_data_type_t quads_type = {
 
 VALUE quads_alloc(VALUE klass) { return TypedData_Wrap_Struct(klass, &quads_type, new Quads); }
 
-Quads &quads_of(VALUE self) { return *static_cast<Quads *>(rb_check_typeddata(self, &quads_type)); }
+const NativeKind<Quads> quads_kind{&quads_type};
+using QuadsArg = NativeArg<Quads>;
 
 // Stores one quad; everything was converted before, so a refused quad added nothing.
 template <typename Add>
@@ -242,35 +267,58 @@ VALUE store(VALUE self, Add add) {
 }
 
 VALUE quads_add(VALUE self, VALUE x, VALUE y, VALUE part_value, VALUE color) {
-  Quads &quads = quads_of(self);
-  const TexturePart &part = part_of(part_value);
+  const QuadsArg checked(self, quads_kind);
+  const PartArg checked_part(part_value, part_kind);
   const double left = num2gldouble(x), bottom = num2gldouble(y);
   const uint32_t packed = color_arg(color);
+  Quads &quads = checked.get();
+  const TexturePart &part = checked_part.get();
   return store(self, [&] { return quads.batch.add_upright(left, bottom, part.width, part.height, part.coords, packed); });
 }
 
 VALUE quads_add_placed(VALUE self, VALUE x, VALUE y, VALUE part_value, VALUE color, VALUE scale_x, VALUE scale_y,
                        VALUE angle, VALUE origin) {
-  Quads &quads = quads_of(self);
-  const TexturePart &part = part_of(part_value);
-  const kit::QuadPlace place = placed(part, x, y, scale_x, scale_y, angle, origin);
+  const QuadsArg checked(self, quads_kind);
+  const PartArg checked_part(part_value, part_kind);
+  const Placing p = placing(x, y, scale_x, scale_y, angle, origin);
   const uint32_t packed = color_arg(color);
+  Quads &quads = checked.get();
+  const TexturePart &part = checked_part.get();
+  const kit::QuadPlace place = placed(p, part);
   return store(self, [&] { return quads.batch.add(place, part.coords, packed); });
 }
 
 VALUE quads_clear(VALUE self) {
-  quads_of(self).batch.clear();
+  QuadsArg(self, quads_kind).get().batch.clear();
   return self;
 }
 
-VALUE quads_size_of(VALUE self) { return SIZET2NUM(quads_of(self).batch.size()); }
+VALUE quads_size_of(VALUE self) { return SIZET2NUM(QuadsArg(self, quads_kind).get().batch.size()); }
+
+// dup and clone: the same quads. A copy that does not fit in memory leaves the batch as it was.
+VALUE quads_initialize_copy(VALUE self, VALUE original) {
+  const QuadsArg copy(self, quads_kind), from(original, quads_kind);
+  rb_check_frozen(self);
+  if (self == original) return self;
+  Quads &to = copy.get();
+  const Quads &source = from.get();
+  bool out_of_memory = false;
+  try {
+    kit::QuadBatch copied = source.batch;  // whole, before the batch changes
+    to.batch = std::move(copied);
+  } catch (const std::bad_alloc &) {
+    out_of_memory = true;
+  }
+  if (out_of_memory) rb_memerror();
+  return self;
+}
 
 // quads.draw(texture, blend): every quad with the texture named.
 VALUE quads_draw(VALUE self, VALUE texture, VALUE blend) {
-  Quads &quads = quads_of(self);
+  const QuadsArg checked(self, quads_kind);
   const GLuint name = num2gluint(texture);
   const kit::Blend mode = blend_arg(blend);
-  const kit::QuadBatch::DrawResult result = quads.batch.draw(name, mode);
+  const kit::QuadBatch::DrawResult result = checked.get().batch.draw(name, mode);
   if (result == kit::QuadBatch::DrawResult::no_memory) rb_memerror();
   if (result == kit::QuadBatch::DrawResult::stack_full)
     rb_raise(rb_eRuntimeError,
@@ -305,7 +353,7 @@ VALUE kit_alpha_to_white(VALUE, VALUE data) {
 }  // namespace
 
 KitPartView rbkit_texture_part(VALUE part) {
-  const TexturePart &p = part_of(part);
+  const TexturePart &p = PartArg(part, part_kind).get();
   return {p.width, p.height, p.coords};
 }
 
@@ -325,10 +373,12 @@ void Init_kit_sprites() {
   rb_global_variable(&part_class);
   rb_define_alloc_func(part_class, part_alloc);
   rb_define_method(part_class, "initialize", RUBY_METHOD_FUNC(part_initialize), 3);
+  rb_define_method(part_class, "initialize_copy", RUBY_METHOD_FUNC(part_initialize_copy), 1);
 
   quads_class = rb_define_class_under(rbkit_mNimbrelKit, "Quads", rb_cObject);
   rb_global_variable(&quads_class);
   rb_define_alloc_func(quads_class, quads_alloc);
+  rb_define_method(quads_class, "initialize_copy", RUBY_METHOD_FUNC(quads_initialize_copy), 1);
   rb_define_method(quads_class, "add", RUBY_METHOD_FUNC(quads_add), 4);
   rb_define_method(quads_class, "add_placed", RUBY_METHOD_FUNC(quads_add_placed), 8);
   rb_define_method(quads_class, "clear", RUBY_METHOD_FUNC(quads_clear), 0);

@@ -40,13 +40,15 @@ static VALUE new_context(AlcContextRef **ref) {
   return TypedData_Make_Struct(cALCcontext, AlcContextRef, &context_type, *ref);
 }
 
-// Only objects made by ALC pass (TypeError otherwise).
-static AlcDeviceRef device_arg(VALUE arg) {
-  return *static_cast<AlcDeviceRef *>(rb_check_typeddata(arg, &device_type));
-}
-static AlcContextRef context_arg(VALUE arg) {
-  return *static_cast<AlcContextRef *>(rb_check_typeddata(arg, &context_type));
-}
+// Only objects made by ALC pass (TypeError otherwise). Whether a handle is still open is the
+// registry's to say (alc_handles), once every argument is converted.
+static const NativeKind<AlcDeviceRef> device_kind{&device_type};
+static const NativeKind<AlcContextRef> context_kind{&context_type};
+using DeviceArg = NativeArg<AlcDeviceRef>;
+using ContextArg = NativeArg<AlcContextRef>;
+
+static AlcDeviceRef device_arg(VALUE arg) { return DeviceArg(arg, device_kind).get(); }
+static AlcContextRef context_arg(VALUE arg) { return ContextArg(arg, context_kind).get(); }
 
 static void check_device(AlcCheck state) {
   if (state == AlcCheck::released) rb_raise(rb_eRuntimeError, "ALC::ALCdevice was closed");
@@ -58,7 +60,7 @@ static void check_context(AlcCheck state) {
 // The attributes as key, value pairs, ended by a zero key and a zero value: OpenAL reads pairs,
 // so an odd-length list still ends inside the array.
 static VALUE alc_CreateContext(VALUE, VALUE dev, VALUE attrlist) {
-  AlcDeviceRef device = device_arg(dev);
+  const DeviceArg device(dev, device_kind);
   if (!RB_TYPE_P(attrlist, T_ARRAY))
     rb_raise(rb_eTypeError, "type mismatch:%s", rb_obj_classname(attrlist));
   long len = RARRAY_LEN(attrlist);
@@ -72,7 +74,7 @@ static VALUE alc_CreateContext(VALUE, VALUE dev, VALUE attrlist) {
              kAlcMaxFrequency);
   AlcContextRef *made;
   VALUE result = new_context(&made);
-  check_device(alc_handles::create_context(device, attributes, made));
+  check_device(alc_handles::create_context(device.get(), attributes, made));
   rb_free_tmp_buffer(&holder);
   return result;
 }
@@ -134,17 +136,19 @@ static VALUE alc_GetContextsDevice(VALUE, VALUE context) {
 }
 
 static VALUE alc_GetString(VALUE, VALUE deviceHandle, VALUE token) {
-  AlcDeviceRef device = device_arg(deviceHandle);
+  const DeviceArg checked(deviceHandle, device_kind);
   ALCenum param = num2glint(token);
+  const AlcDeviceRef device = checked.get();
   check_device(alc_handles::check(device));
   return al_text_result(alcGetString(device.device, param));
 }
 
 // `size` entries, cleared first: OpenAL writes only what it has for the token, or nothing.
 static VALUE alc_GetIntegerv(VALUE, VALUE deviceHandle, VALUE token, VALUE size) {
-  AlcDeviceRef device = device_arg(deviceHandle);
+  const DeviceArg checked(deviceHandle, device_kind);
   ALCenum param = num2glint(token);
   int n = al_count_arg(size, "size");
+  const AlcDeviceRef device = checked.get();
   check_device(alc_handles::check(device));
   VALUE result = rb_ary_new_capa(n);
   volatile VALUE holder = Qfalse;

@@ -9,6 +9,10 @@
 
 #include <ruby.h>
 
+// ALC's devices and contexts are script objects with a native record: a binding reaches the
+// record through NativeArg, only after converting every other argument (native_object.h).
+#include "native_object.h"
+
 void Init_openal();
 void Init_al();   // al.cpp
 void Init_alc();  // alc.cpp

@@ -115,40 +115,44 @@ static const rb_data_type_t tess_type = {
     "Tess", {mark_tess, dispose<tessdata, free_tess>, nullptr, nullptr, {nullptr}}, nullptr,
     nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
 
-// The record of a wrapper object of the expected class (TypeError for anything else), whose
-// GLU object must still exist. Functions with further arguments check their object first and
-// fetch it again after converting the rest: a conversion runs script code, which may have
-// deleted it.
-template <typename Record, auto Handle>
-static Record *live_record(VALUE obj, const rb_data_type_t *type, const char *deleted) {
-  auto *record = static_cast<Record *>(rb_check_typeddata(obj, type));
-  if (!(record->*Handle)) rb_raise(rb_eRuntimeError, "%s", deleted);
-  return record;
-}
+// Wrapper objects of the expected class (TypeError for anything else) whose GLU object must
+// still exist. A conversion runs script code, which may delete it: functions with further
+// arguments check their object first and fetch it (checked again) only once all have run.
+static const NativeKind<nurbsdata> nurbs_kind{
+    &nurbs_type, [](const nurbsdata &n) { return n.nobj != nullptr; }, "Nurbs Object already deleted!"};
+static const NativeKind<quaddata> quad_kind{
+    &quad_type, [](const quaddata &q) { return q.qobj != nullptr; }, "Quadric Object already deleted!"};
+static const NativeKind<tessdata> tess_kind{
+    &tess_type, [](const tessdata &t) { return t.tobj != nullptr; }, "Triangulator Object already deleted!"};
 
-static nurbsdata *nurbs_of(VALUE obj) {
-  return live_record<nurbsdata, &nurbsdata::nobj>(obj, &nurbs_type,
-                                                  "Nurbs Object already deleted!");
-}
-static quaddata *quad_of(VALUE obj) {
-  return live_record<quaddata, &quaddata::qobj>(obj, &quad_type, "Quadric Object already deleted!");
-}
-static tessdata *tess_of(VALUE obj) {
-  return live_record<tessdata, &tessdata::tobj>(obj, &tess_type,
-                                                "Triangulator Object already deleted!");
-}
+using NurbsArg = NativeArg<nurbsdata>;
+using QuadArg = NativeArg<quaddata>;
+using TessArg = NativeArg<tessdata>;
+
 // A tessellator about to be driven (polygons, contours, vertices, deletion): refused while
 // GLU is running its callbacks, since GLU keeps the polygon being tessellated in that object.
-static tessdata *idle_tess_of(VALUE obj) {
-  tessdata *t = tess_of(obj);
+static tessdata *idle(const TessArg &tess) {
+  tessdata *t = &tess.get();
   if (t->running) rb_raise(rb_eRuntimeError, "Triangulator Object is in use by its own callback!");
   return t;
 }
 
-template <typename H> H *handle_of(VALUE obj);
-template <> GLUnurbs *handle_of<GLUnurbs>(VALUE obj) { return nurbs_of(obj)->nobj; }
-template <> GLUquadric *handle_of<GLUquadric>(VALUE obj) { return quad_of(obj)->qobj; }
-template <> GLUtesselator *handle_of<GLUtesselator>(VALUE obj) { return tess_of(obj)->tobj; }
+template <typename H> struct HandleOf;
+template <> struct HandleOf<GLUnurbs> {
+  using Arg = NurbsArg;
+  static constexpr const auto &kind = nurbs_kind;
+  static GLUnurbs *of(const Arg &arg) { return arg.get().nobj; }
+};
+template <> struct HandleOf<GLUquadric> {
+  using Arg = QuadArg;
+  static constexpr const auto &kind = quad_kind;
+  static GLUquadric *of(const Arg &arg) { return arg.get().qobj; }
+};
+template <> struct HandleOf<GLUtesselator> {
+  using Arg = TessArg;
+  static constexpr const auto &kind = tess_kind;
+  static GLUtesselator *of(const Arg &arg) { return arg.get().tobj; }
+};
 
 // ---------------------------------------------------------------------------------------
 // Commands generated from the GLU prototype: a GLU object first (checked), then every
@@ -167,9 +171,9 @@ template <auto Fn, typename... P> struct GLUCommand<Fn, void (*)(P...)> {
 };
 template <auto Fn, typename H, typename... P> struct GLUCommand<Fn, void (*)(H *, P...)> {
   static VALUE call(VALUE, VALUE object, value_for<P>... args) {
-    handle_of<H>(object);
+    const typename HandleOf<H>::Arg checked(object, HandleOf<H>::kind);
     std::tuple<P...> converted{gl_arg<P>(args)...};
-    std::apply([object](P... values) { Fn(handle_of<H>(object), values...); }, converted);
+    std::apply([&checked](P... values) { Fn(HandleOf<H>::of(checked), values...); }, converted);
     return Qnil;
   }
 };
@@ -226,17 +230,17 @@ static VALUE glu_NewTess(VALUE) {
 }
 
 static VALUE glu_DeleteNurbsRenderer(VALUE, VALUE obj) {
-  free_nurbs(nurbs_of(obj));
+  free_nurbs(&NurbsArg(obj, nurbs_kind).get());
   return Qnil;
 }
 
 static VALUE glu_DeleteQuadric(VALUE, VALUE obj) {
-  free_quad(quad_of(obj));
+  free_quad(&QuadArg(obj, quad_kind).get());
   return Qnil;
 }
 
 static VALUE glu_DeleteTess(VALUE, VALUE obj) {
-  tessdata *t = idle_tess_of(obj);
+  tessdata *t = idle(TessArg(obj, tess_kind));
   if (t->open) rb_ary_delete(t_current, obj);
   free_tess(t);
   return Qnil;
@@ -244,7 +248,7 @@ static VALUE glu_DeleteTess(VALUE, VALUE obj) {
 
 // Trim brackets, tracked for BeginCurve (see nurbsdata).
 template <void (*Bracket)(GLUnurbs *), bool Open> static VALUE nurbs_trim(VALUE, VALUE obj) {
-  nurbsdata *n = nurbs_of(obj);
+  nurbsdata *n = &NurbsArg(obj, nurbs_kind).get();
   Bracket(n->nobj);
   n->in_trim = Open;
   return Qnil;
@@ -253,7 +257,7 @@ static constexpr auto glu_BeginTrim = &nurbs_trim<gluBeginTrim, true>;
 static constexpr auto glu_EndTrim = &nurbs_trim<gluEndTrim, false>;
 
 static VALUE glu_BeginCurve(VALUE, VALUE obj) {
-  nurbsdata *n = nurbs_of(obj);
+  nurbsdata *n = &NurbsArg(obj, nurbs_kind).get();
   if (n->in_trim)
     rb_raise(rb_eRuntimeError, "GLU.BeginCurve: a trimming curve needs curve data, which GLU gets none of here");
   gluBeginCurve(n->nobj);
@@ -261,10 +265,10 @@ static VALUE glu_BeginCurve(VALUE, VALUE obj) {
 }
 
 static VALUE glu_GetNurbsProperty(VALUE, VALUE obj, VALUE property) {
-  nurbs_of(obj);
+  const NurbsArg nurbs(obj, nurbs_kind);
   GLenum p = num2glenum(property);
   GLfloat value = 0;
-  gluGetNurbsProperty(nurbs_of(obj)->nobj, p, &value);
+  gluGetNurbsProperty(nurbs.get().nobj, p, &value);
   return rb_float_new(value);
 }
 
@@ -428,9 +432,9 @@ static const CallbackKind kCallbackKinds[6] = {
 };
 
 static VALUE glu_TessCallback(VALUE, VALUE obj, VALUE which, VALUE proc) {
-  tess_of(obj);
+  const TessArg tess(obj, tess_kind);
   GLenum type = num2glenum(which);
-  tessdata *t = tess_of(obj);
+  tessdata *t = &tess.get();
   if (!NIL_P(proc) && !rb_obj_is_kind_of(proc, rb_cProc))
     rb_raise(rb_eTypeError, "GLU.TessCallback needs Proc Object:%s", rb_obj_classname(proc));
   if (type < GLU_TESS_BEGIN || type > GLU_TESS_COMBINE_DATA) return Qnil;
@@ -484,17 +488,17 @@ static VALUE run_tess(tessdata *t, Call call, Settle settle = Settle()) {
 
 // GLU reports a bad property or value through the error procedure, from inside these calls.
 static VALUE glu_TessProperty(VALUE, VALUE obj, VALUE which_value, VALUE data_value) {
-  tess_of(obj);
+  const TessArg tess(obj, tess_kind);
   GLenum which = gl_arg<GLenum>(which_value);
   GLdouble data = gl_arg<GLdouble>(data_value);
-  return run_tess(tess_of(obj), [&](GLUtesselator *tobj) { gluTessProperty(tobj, which, data); });
+  return run_tess(&tess.get(), [&](GLUtesselator *tobj) { gluTessProperty(tobj, which, data); });
 }
 
 static VALUE glu_GetTessProperty(VALUE, VALUE obj, VALUE property) {
-  tess_of(obj);
+  const TessArg tess(obj, tess_kind);
   GLenum p = num2glenum(property);
   GLdouble value = 0;
-  run_tess(tess_of(obj), [&](GLUtesselator *tobj) { gluGetTessProperty(tobj, p, &value); });
+  run_tess(&tess.get(), [&](GLUtesselator *tobj) { gluGetTessProperty(tobj, p, &value); });
   return rb_float_new(value);
 }
 
@@ -530,14 +534,14 @@ static void close_polygon(VALUE obj, tessdata *t, bool old_interface) {
 }
 
 static VALUE glu_TessBeginPolygon(VALUE, VALUE obj, VALUE data) {
-  tessdata *t = idle_tess_of(obj);
+  tessdata *t = idle(TessArg(obj, tess_kind));
   rb_ary_store(t->t_ref, SLOT_POLYGON_DATA, data);
   open_polygon(obj, t, false);
   return run_tess(t, [t](GLUtesselator *tobj) { gluTessBeginPolygon(tobj, t); });
 }
 
 static VALUE glu_BeginPolygon(VALUE, VALUE obj) {
-  tessdata *t = idle_tess_of(obj);
+  tessdata *t = idle(TessArg(obj, tess_kind));
   open_polygon(obj, t, true);
   // gluBeginPolygon with the record as polygon data.
   return run_tess(t, [t](GLUtesselator *tobj) {
@@ -547,36 +551,38 @@ static VALUE glu_BeginPolygon(VALUE, VALUE obj) {
 }
 
 static VALUE glu_TessEndPolygon(VALUE, VALUE obj) {
-  tessdata *t = idle_tess_of(obj);
+  tessdata *t = idle(TessArg(obj, tess_kind));
   return run_tess(t, gluTessEndPolygon, [obj, t] { close_polygon(obj, t, false); });
 }
 
 static VALUE glu_EndPolygon(VALUE, VALUE obj) {
-  tessdata *t = idle_tess_of(obj);
+  tessdata *t = idle(TessArg(obj, tess_kind));
   return run_tess(t, gluEndPolygon, [obj, t] { close_polygon(obj, t, true); });
 }
 
 static VALUE glu_TessBeginContour(VALUE, VALUE obj) {
-  return run_tess(idle_tess_of(obj), gluTessBeginContour);
+  return run_tess(idle(TessArg(obj, tess_kind)), gluTessBeginContour);
 }
 
 static VALUE glu_TessEndContour(VALUE, VALUE obj) {
-  return run_tess(idle_tess_of(obj), gluTessEndContour);
+  return run_tess(idle(TessArg(obj, tess_kind)), gluTessEndContour);
 }
 
 static VALUE glu_NextContour(VALUE, VALUE obj, VALUE type) {
-  idle_tess_of(obj);
+  const TessArg tess(obj, tess_kind);
+  idle(tess);
   GLenum contour = num2glenum(type);
-  return run_tess(idle_tess_of(obj), [contour](GLUtesselator *tobj) { gluNextContour(tobj, contour); });
+  return run_tess(idle(tess), [contour](GLUtesselator *tobj) { gluNextContour(tobj, contour); });
 }
 
 // Outside an open polygon GLU opens one of its own (and reports that to an error callback
 // the scripts do not get); the data object is still retained for as long as GLU may hold it.
 static VALUE glu_TessVertex(VALUE, VALUE obj, VALUE coords, VALUE data) {
-  idle_tess_of(obj);
+  const TessArg tess(obj, tess_kind);
+  idle(tess);
   GLdouble location[3] = {0.0, 0.0, 0.0};  // missing coordinates are 0
   ary2cdbl(coords, location, 3);
-  tessdata *t = idle_tess_of(obj);
+  tessdata *t = idle(tess);
   // GLU clamps coordinates that are too large but lets NaN into its sweep, which then fails
   // on invalid memory.
   for (GLdouble c : location)

@@ -23,6 +23,10 @@ using glu_callback = _GLUfuncptr;
 #endif
 
 #include "gl_pixel_size.h"
+// Every binding that takes a script object with a native record (GLU's objects, ALC's devices
+// and contexts, the kit's and the fonts' objects) reaches the record through NativeArg, and only
+// after converting every other argument: see native_object.h for why and how.
+#include "native_object.h"
 
 // Script array (or array view of any value) to native arrays. maxlen > 0 caps the count;
 // maxlen <= 0 converts every element. Returns the number of elements converted; entries of

@@ -28,12 +28,23 @@ struct LineMetrics {
 
 class Face {
  public:
+  // The largest font file open_file reads (the largest fonts, whole CJK collections, are
+  // about a third of it).
+  static constexpr size_t kLargestFile = size_t{64} << 20;
+
   // Opens the face in a file, or in `size` bytes at `data` (which must outlive the Face), at
   // `pixel_size` pixels (the em square, 1 to 1024). Null, with `*error` saying why, for a
-  // file that cannot be read or is not a font FreeType reads, or a size out of range.
+  // file that cannot be read or is not a font FreeType reads, or a size out of range. A file
+  // is read whole into memory the face owns, so that the face never depends on the file again
+  // (a file cut short or rewritten while FreeType maps it would be read past its end); only a
+  // regular file of at most kLargestFile bytes is read (a named pipe or a device is refused at
+  // once instead of blocking).
   static std::unique_ptr<Face> open_file(const std::string &path, int pixel_size, std::string *error);
   static std::unique_ptr<Face> open_memory(const unsigned char *data, size_t size, int pixel_size,
                                            std::string *error);
+  // Another face of the same font at the same size, sharing its bytes; null with `*error` set
+  // when FreeType cannot open it again.
+  std::unique_ptr<Face> copy(std::string *error) const;
   ~Face();
   Face(const Face &) = delete;
   Face &operator=(const Face &) = delete;
@@ -47,10 +58,10 @@ class Face {
  private:
   struct Impl;
   explicit Face(std::unique_ptr<Impl> impl);
-  // FreeType started for a face of a valid size, or null with *error set.
-  static std::unique_ptr<Impl> start(int pixel_size, std::string *error);
-  static std::unique_ptr<Face> finish(std::unique_ptr<Impl> impl, int error_code, int pixel_size,
-                                      std::string *error);
+  static std::unique_ptr<Face> finish(std::unique_ptr<Impl> impl, int error_code, std::string *error);
+  // A face on `size` bytes at `data`, kept alive by `owner` when not null.
+  static std::unique_ptr<Face> open_bytes(std::shared_ptr<const std::vector<unsigned char>> owner,
+                                          const unsigned char *data, size_t size, int pixel_size, std::string *error);
   std::unique_ptr<Impl> impl_;
   LineMetrics metrics_;
 };

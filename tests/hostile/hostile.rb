@@ -2,13 +2,17 @@
 # tests/integration/hostile_calls_test.rb and tools/hostile-calls.sh). Every script function is
 # called with values of the kinds its arguments take and with hostile values of any kind (nil,
 # huge and negative integers, NaN, short, frozen and huge Strings, recursive Arrays, objects whose
-# conversions raise, end SDL with NB.exit or compact the heap), in random order, so that display
-# lists, pixel-store settings, client arrays and compaction meet. Only interpreter exceptions may
-# come back; a crash, a sanitizer report or a hang is a fault.
+# conversions raise, end SDL with NB.exit, compact the heap, delete, open again or copy the
+# objects of the run, or damage the font files its faces came from), in random order, so that
+# display lists, pixel-store settings, client arrays and compaction meet. The kit's Ruby (fonts,
+# textures, sprite batches) is called the same way, on top of its native help. Only interpreter
+# exceptions may come back; a crash, a sanitizer report or a hang is a fault.
 #
 # Each call is written to the trace file as Ruby text before it is made; a trace replays after
 # `require` of this file (Hostile.setup first).
 require 'continuation'
+require 'fileutils'
+require 'nimbrel'
 
 module Hostile
   extend self
@@ -46,13 +50,34 @@ module Hostile
   WIDE = Array.new(200_000, 0.5).freeze
   HUGE_STRING = ("\xAB".b * (4 << 20)).freeze
   EXIT_HASH = Hash.new { NB.exit; nil }
-  # Conversions that delete the GLU objects and close the devices and contexts the run made,
-  # among them the object of the call being converted for.
+  # Conversions that delete the GLU objects and the kit's textures and close the devices and
+  # contexts the run made, among them the object of the call being converted for.
   DELETES = Converting.new('Hostile::DELETES') do |v|
     %i[nurbs tess quadric].each { |kind| Hostile.pool(kind).each { |o| Hostile.delete_glu_object(o) } }
+    Hostile.pool(:texture).each(&:delete)
     v
   end
   CLOSES = Converting.new('Hostile::CLOSES') { |v| Hostile.close_own_handles; v }
+  # Conversions that open the run's faces, texture parts, batches, particle systems and music
+  # again (initialize, initialize_copy), among them the object of the call being converted for.
+  REOPENS = Converting.new('Hostile::REOPENS') { |v| Hostile.reopen_objects; v }
+  # Conversions that damage, replace or remove the font files the run's faces and fonts were
+  # loaded from.
+  REWRITES = Converting.new('Hostile::REWRITES') { |v| Hostile.damage_font_file(Hostile.next_damage, Hostile.next_damage); v }
+  # A number (the kit takes only Numerics as colour channels and origins) whose conversion opens
+  # the run's objects again and deletes its textures.
+  class SneakyNumber < Numeric
+    def to_f
+      Hostile.reopen_objects
+      Hostile.pool(:texture).each(&:delete)
+      0.5
+    end
+
+    def to_int = to_f.to_i
+    def coerce(other) = [other, to_f]
+    def inspect = 'Hostile::SNEAKY'
+  end
+  SNEAKY = SneakyNumber.new
 
   # Values of any kind, with tags that rows can avoid (see Row): big (valid but huge numbers and
   # sizes), exits (conversions that end SDL), text (converts to a String).
@@ -69,7 +94,8 @@ module Hostile
     [1..3, '1..3'], [RAISES, 'Hostile::RAISES'], [EXITS, 'Hostile::EXITS', :exits, :text],
     [COMPACTS, 'Hostile::COMPACTS', :text], [HUGE_INT, 'Hostile::HUGE_INT'],
     [EXIT_HASH, 'Hostile::EXIT_HASH', :exits], [DELETES, 'Hostile::DELETES', :text],
-    [CLOSES, 'Hostile::CLOSES', :text],
+    [CLOSES, 'Hostile::CLOSES', :text], [REOPENS, 'Hostile::REOPENS', :text],
+    [REWRITES, 'Hostile::REWRITES', :text], [SNEAKY, 'Hostile::SNEAKY'],
   ].map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
 
   def values(list) = list.map { |value, source, *tags| [Value.new(value, source), tags] }.freeze
@@ -279,7 +305,7 @@ module Hostile
         Value.new(path, path.dump)
       when :settings
         Hostile.pick_tagged(random, SETTINGS)
-      when :nurbs, :tess, :quadric, :device, :context, :part, :face
+      when :nurbs, :tess, :quadric, :device, :context, :part, :face, :quads, :font, :texture, :batch
         Hostile.object_from_pool(random, kind)
       when :procedure
         return Value.new(nil, 'nil') if random.rand(6).zero?
@@ -301,14 +327,41 @@ module Hostile
       when :kit_origin
         choose(random, [Value.new(nil, 'nil'), Value.new([0.5, 0.5], '[0.5, 0.5]'), Value.new([1], '[1]'),
                         Value.new([1, 0, 9], '[1, 0, 9]'), Value.new(:top_right, ':top_right'),
-                        Value.new(:middle, ':middle')])
+                        Value.new(:middle, ':middle'), Value.new([SNEAKY, 0], '[Hostile::SNEAKY, 0]')])
       when :kit_blend
         choose(random, %i[alpha add multiply keep sideways].map { |b| Value.new(b, b.inspect) } << Value.new(nil, 'nil'))
       when :font_path
-        choose(random, [nil, '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', Hostile.png_files.first, 'missing.ttf', '.',
-                        "a\0b.ttf", 7].map { |path| Value.new(path, path.inspect) })
+        choose(random, [nil, DEJAVU, Hostile.png_files.first, 'missing.ttf', '.', "a\0b.ttf", 7, *Hostile.font_files,
+                        *Hostile.font_files.first(4)].map { |path| Value.new(path, path.inspect) })
       when :font_size
         choose(random, [12, 1, 40, 0, -3, 1024, 1025, 2**40, 2.5].map { |n| Value.new(n, n.inspect) })
+      # A whole font's glyphs are rendered when it is loaded: no sizes that are merely slow.
+      when :kit_font_size
+        choose(random, [12, 1, 8, 20, 40, 0, -3, 1025, 2**40, 2.5, nil].map { |n| Value.new(n, n.inspect) })
+      when :font_file
+        index = random.rand(LIVE_FONTS)
+        Value.new(index, index.to_s)
+      when :seed
+        number = random.rand(1 << 30)
+        Value.new(number, number.to_s)
+      when :text
+        choose(random, ['AV To', '', "two\nlines", 'Wrap these few words please', "\u263A\u4E2D\u00E9", "\xFF\xFE".b,
+                        'x' * 300, 42, nil].map { |t| Value.new(t, t.inspect) })
+      when :char
+        choose(random, ['A', "\u00E9", "\u263A", '', 'AB', nil, 65].map { |c| Value.new(c, c.inspect) })
+      when :kit_scale
+        choose(random, [1, 2, 0.5, 0, -1, 1000, Float::NAN].map { |n| Value.new(n, n.inspect) })
+      when :wrap
+        choose(random, [nil, 60, 1, 0, -5, 1e9, 'x'].map { |n| Value.new(n, n.inspect) })
+      when :align
+        choose(random, %i[left center right middle].map { |a| Value.new(a, a.inspect) } << Value.new(nil, 'nil'))
+      when :source
+        choose(random, [Value.new(nil, 'nil'), Value.new([0, 0, 1, 1], '[0, 0, 1, 1]'), Value.new([0, 0, 99, 1], '[0, 0, 99, 1]'),
+                        Value.new([1, 2], '[1, 2]'), Value.new(:x, ':x')])
+      when :texture_size
+        choose(random, [1, 2, 3, 4, 8, 0, -1].map { |n| Value.new(n, n.to_s) })
+      when :texture_format
+        choose(random, [GL::RGBA, GL::ALPHA, GL::LUMINANCE_ALPHA, GL::RGB, GL::LUMINANCE, 0].map { |n| Value.new(n, n.to_s) })
       when :code_point
         choose(random, [65, 0, 32, 0x2603, 0xFFFF, 0x10FFFF, 0x110000, -1, 2**64].map { |n| Value.new(n, n.inspect) })
       when :kit_channels
@@ -327,7 +380,7 @@ module Hostile
       when :seconds
         choose(random, [0.016, 0.016, 0.1, 0, 1, 1e6, 1e308, -1, Float::NAN].map { |n| Value.new(n, n.inspect) })
       when :kit_color
-        color = sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0]], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
+        color = sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0], [1, SNEAKY, 0.5]], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
         random.rand(4).zero? ? Value.new(nil, 'nil') : Value.new(color, color.inspect)
       when :any
         Hostile.pick_tagged(random, HOSTILE)
@@ -469,10 +522,43 @@ module Hostile
       row(:particles, :update, [:seconds], weight: 2),
       row(:particles, :draw, %i[texture part kit_blend], weight: 2),
       *rows(:particles, %i[active? clear size], [], weight: 0.3),
+      *rows(:particles, %i[dup clone], [], weight: 0.1),
       row(NimbrelTrueType::Face, :new, %i[font_path font_size], weight: 0.3),
-      row(:face, :glyph, [:code_point]),
-      row(:face, :kerning, %i[code_point code_point]),
+      row(:face, :glyph, [:code_point], weight: 2),
+      row(:face, :kerning, %i[code_point code_point], weight: 2),
       row(:face, :metrics, [], weight: 0.3),
+      *rows(:face, %i[dup clone], [], weight: 0.2),
+      row(Hostile, :damage_font_file, %i[font_file seed]),
+    ]
+  end
+
+  # The kit's Ruby on top of its native help: fonts (outline ones from the run's font files),
+  # textures and sprite batches. Keyword options go through Hostile's helpers below.
+  def kit_ruby_rows
+    f = :float
+    [
+      row(Hostile, :font_load, %i[font_path kit_font_size], weight: 0.3),
+      row(Hostile, :font_default, [:kit_font_size], weight: 0.2),
+      row(:font, :draw, %i[text float float]),
+      row(Hostile, :font_draw, %i[font text float float kit_color kit_scale kit_origin kit_blend align wrap], weight: 2),
+      row(:font, :width, [:text], weight: 2),
+      row(Hostile, :font_width, %i[font text kit_scale wrap]),
+      row(:font, :height, [:text]),
+      row(:font, :wrap, %i[text wrap]),
+      row(:font, :glyph, [:char]),
+      *rows(:font, %i[texture line_height], [], weight: 0.2),
+      row(Hostile, :texture_new, %i[pixels texture_size texture_size texture_format], weight: 0.5),
+      *rows(:texture, %i[id deleted? premultiplied use full width height stored_width stored_height smooth], [], weight: 0.1),
+      row(:texture, :delete, [], weight: 0.2),
+      row(:texture, :region, %i[texture_size texture_size texture_size texture_size]),
+      row(:texture, :region_for, [:source]),
+      row(:texture, :draw, [f, f]),
+      row(Hostile, :texture_draw, %i[texture float float float kit_scale kit_color source kit_origin kit_blend]),
+      row(Hostile, :batch_new, [:texture], weight: 0.5),
+      row(Hostile, :batch_add, %i[batch float float float kit_scale kit_color source kit_origin], weight: 3),
+      row(:batch, :add, [f, f], weight: 2),
+      row(:batch, :draw, [], weight: 2),
+      *rows(:batch, %i[clear size empty? texture], [], weight: 0.3),
     ]
   end
 
@@ -565,7 +651,15 @@ module Hostile
   end
 
   # Rows of every module the test covers; a script function without a row fails the run.
-  def all_rows = gl_rows + nb_rows + glu_rows + al_rows + alc_rows + kit_rows
+  def all_rows = gl_rows + nb_rows + glu_rows + al_rows + alc_rows + kit_rows + kit_ruby_rows
+
+  # NIMBREL_HOSTILE_ONLY=kit: the kit's modules, its Ruby and the calls that meet them most
+  # (ending SDL, compaction, the screen), for a run that spends every call there.
+  def kit_only_rows
+    kit_rows + kit_ruby_rows +
+      nb_rows.select { |r| r.receiver == GC || (r.receiver == NB && %i[exit clear_screen swap_buffers].include?(r.name)) } +
+      gl_rows.select { |r| %i[Begin End DeleteTextures EnableClientState PushClientAttrib PopClientAttrib].include?(r.name) }
+  end
 
   COVERED = {
     GL => -> { GL.singleton_methods(false) },
@@ -580,6 +674,9 @@ module Hostile
     :quads => -> { NimbrelKit::Quads.public_instance_methods(false) },
     :particles => -> { NimbrelKit::Particles.public_instance_methods(false) },
     :face => -> { NimbrelTrueType::Face.public_instance_methods(false) },
+    :font => -> { Nimbrel::Font.public_instance_methods(false) },
+    :texture => -> { Nimbrel::Texture.public_instance_methods(false) },
+    :batch => -> { Nimbrel::SpriteBatch.public_instance_methods(false) },
   }.freeze
 
   def missing_rows(rows)
@@ -600,10 +697,12 @@ module Hostile
   end
 
   # Objects and names the calls made, for later calls to use: at most this many of each.
-  POOL_LIMITS = { music: 8, quads: 4, particles: 3, part: 4, face: 3, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5, source: 24, buffer: 24 }.freeze
+  POOL_LIMITS = { music: 8, quads: 4, particles: 3, part: 4, face: 3, nurbs: 3, tess: 3, quadric: 3, device: 3, context: 5,
+                  source: 24, buffer: 24, font: 3, texture: 4, batch: 3 }.freeze
   KEPT_CLASSES = { NB::Music => :music, Nurbs => :nurbs, Tess => :tess, Quadric => :quadric,
                    ALC::ALCdevice => :device, ALC::ALCcontext => :context, NimbrelKit::Quads => :quads,
-                   NimbrelKit::Particles => :particles, NimbrelKit::TexturePart => :part, NimbrelTrueType::Face => :face }.freeze
+                   NimbrelKit::Particles => :particles, NimbrelKit::TexturePart => :part, NimbrelTrueType::Face => :face,
+                   Nimbrel::Font => :font, Nimbrel::Texture => :texture, Nimbrel::SpriteBatch => :batch }.freeze
 
   def pool(kind) = (@pools ||= Hash.new { |pools, key| pools[key] = [] })[kind]
   # Devices and contexts the run opened or created itself (not the start-up pair).
@@ -626,7 +725,10 @@ module Hostile
   end
 
   def keep(name, result)
-    if (kind = KEPT_CLASSES[result.class])
+    kind = KEPT_CLASSES[result.class]
+    # The kit's draw and add return their receiver: kept once.
+    return if %i[font texture batch].include?(kind) && pool(kind).any? { |kept| kept.equal?(result) }
+    if kind
       own_handles[result] = true if %i[OpenDevice CreateContext].include?(name)
       add_to_pool(kind, [result])
     elsif %i[GenSources GenBuffers].include?(name) && result.is_a?(Array)
@@ -645,6 +747,8 @@ module Hostile
     when :buffer then AL.DeleteBuffers(excess)
     when :device then excess.each { |device| ALC.CloseDevice(device) if own_handles.delete(device) }
     when :context then excess.each { |context| ALC.DestroyContext(context) if own_handles.delete(context) }
+    when :texture then excess.each(&:delete)
+    when :font then excess.each { |font| font.texture.delete unless Nimbrel::Font.default.equal?(font) }
     end
   rescue *ACCEPTED
     nil
@@ -655,6 +759,7 @@ module Hostile
   attr_reader :calls_before_exit
 
   def setup
+    make_font_files
     NB.open_screen(64, 64, {})
     @calls_before_exit = nil
     NB.singleton_class.prepend(Module.new do
@@ -673,6 +778,131 @@ module Hostile
     end
   rescue *ACCEPTED
     nil
+  end
+
+  DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
+  # Other fonts a damaged file may become.
+  OTHER_FONTS = %w[DejaVuSans-Bold.ttf DejaVuSerif.ttf DejaVuSansMono.ttf].map { |name| File.join(File.dirname(DEJAVU), name) }
+                                                                           .select { |path| File.exist?(path) }.freeze
+  # Font files that faces and fonts are loaded from and that the run then damages, replaces or
+  # removes (damage_font_file), and files that are not font files at all.
+  LIVE_FONTS = 4
+  FONT_DIR = 'hostile-fonts'
+
+  def font_files
+    @font_files ||= Array.new(LIVE_FONTS) { |i| File.join(FONT_DIR, "live#{i}.ttf") } +
+                    %w[pipe.ttf folder.ttf huge.ttf empty.ttf].map { |name| File.join(FONT_DIR, name) } +
+                    ['/dev/null', '/dev/zero']
+  end
+
+  def make_font_files
+    FileUtils.rm_rf(FONT_DIR)
+    FileUtils.mkdir_p(File.join(FONT_DIR, 'folder.ttf'))
+    font_files.first(LIVE_FONTS).each { |path| FileUtils.cp(DEJAVU, path) }
+    File.mkfifo(File.join(FONT_DIR, 'pipe.ttf'))
+    File.open(File.join(FONT_DIR, 'huge.ttf'), 'w') { |file| file.truncate(65 << 20) } # sparse
+    File.binwrite(File.join(FONT_DIR, 'empty.ttf'), '')
+  end
+
+  def next_damage = @damages = (@damages || 0) + 1
+
+  # Changes live font file `index` in place (the same file, as a program rewriting it would):
+  # back to the font, cut short, bytes flipped or zeroed, another font, noise, removed, or a
+  # named pipe or folder in its place.
+  def damage_font_file(index, seed)
+    random = Random.new(seed)
+    path = font_files[index % LIVE_FONTS]
+    font = File.binread(DEJAVU)
+    FileUtils.rm_rf(path) unless File.file?(path) # writing to a named pipe would wait for a reader
+    regular = File.file?(path)
+    case seed % 9
+    when 0 then File.binwrite(path, font)
+    when 1 then regular ? File.truncate(path, random.rand(File.size(path) + 1)) : File.binwrite(path, font[0, random.rand(font.size)])
+    when 2
+      File.binwrite(path, font) unless regular
+      File.open(path, 'r+b') do |file|
+        random.rand(1..64).times { file.pwrite(random.bytes(1), random.rand([file.size, 1].max)) }
+      end
+    when 3
+      start = random.rand(font.size)
+      File.binwrite(path, font.byteslice(0, start) + "\0".b * random.rand(1..4096) + font.byteslice(start..))
+    when 4 then File.binwrite(path, File.binread(OTHER_FONTS.empty? ? DEJAVU : OTHER_FONTS[random.rand(OTHER_FONTS.size)]))
+    when 5 then File.binwrite(path, random.bytes(random.rand(0..70_000)))
+    when 6 then FileUtils.rm_rf(path)
+    when 7
+      FileUtils.rm_rf(path)
+      File.mkfifo(path)
+    else
+      FileUtils.rm_rf(path)
+      Dir.mkdir(path)
+    end
+    path
+  end
+
+  # Opens the run's native objects again and copies them into one another, whichever call is
+  # being converted for.
+  def reopen_objects
+    faces = pool(:face)
+    faces.each_with_index do |face, i|
+      [-> { face.send(:initialize, font_files[i % LIVE_FONTS], 12) }, -> { face.send(:initialize_copy, faces[i - 1]) },
+       -> { faces[i - 1] = face.dup }].each do |step|
+        step.call
+      rescue *ACCEPTED
+        nil
+      end
+    end
+    pool(:part).each_with_index do |part, i|
+      part.send(:initialize, i * 3.5, 2, ([0.25] * 8).pack('f8'))
+    rescue *ACCEPTED
+      nil
+    end
+    pool(:quads).each_with_index do |quads, i|
+      quads.send(:initialize_copy, pool(:quads)[i - 1])
+    rescue *ACCEPTED
+      nil
+    end
+    pool(:particles).each_with_index do |particles, i|
+      [-> { particles.send(:initialize, 4, i) }, -> { particles.send(:initialize_copy, pool(:particles)[i - 1]) }].each do |step|
+        step.call
+      rescue *ACCEPTED
+        nil
+      end
+    end
+    pool(:music).each do |music|
+      music.send(:initialize, ogg_files.first, false)
+    rescue *ACCEPTED
+      nil
+    end
+    # Objects with no initialize of their own: Object's, which must leave the native part alone.
+    %i[nurbs tess quadric device context].each do |kind|
+      pool(kind).each_with_index do |object, i|
+        object.send(:initialize_copy, pool(kind)[i - 1])
+        object.send(:initialize)
+      rescue *ACCEPTED
+        nil
+      end
+    end
+  end
+
+  # The kit's calls with keyword options.
+  def font_load(path, size) = Nimbrel::Font.load(path, size: size)
+  def font_default(size) = size.nil? ? Nimbrel::Font.default : Nimbrel::Font.default(size: size)
+
+  def font_draw(font, text, x, y, color, scale, origin, blend, align, wrap)
+    font.draw(text, x, y, color: color, scale: scale, origin: origin, blend: blend, align: align, wrap: wrap)
+  end
+
+  def font_width(font, text, scale, wrap) = font.width(text, scale: scale, wrap: wrap)
+  def texture_new(data, width, height, format) = Nimbrel::Texture.from_pixels(data, width, height, format: format)
+
+  def texture_draw(texture, x, y, angle, scale, color, source, origin, blend)
+    texture.draw(x, y, angle: angle, scale: scale, color: color, source: source, origin: origin, blend: blend)
+  end
+
+  def batch_new(texture) = Nimbrel::SpriteBatch.new(texture)
+
+  def batch_add(batch, x, y, angle, scale, color, source, origin)
+    batch.add(x, y, angle: angle, scale: scale, color: color, source: source, origin: origin)
   end
 
   def close_own_handles
@@ -737,6 +967,8 @@ module Hostile
 
   # Functions a run leaves out, as "GL.NewList" (NIMBREL_HOSTILE_LEAVE_OUT, separated by commas).
   LEFT_OUT = ENV.fetch('NIMBREL_HOSTILE_LEAVE_OUT', '').split(',').freeze
+  # The rows a run is limited to: all of them, or "kit" (see kit_only_rows).
+  ONLY = ENV.fetch('NIMBREL_HOSTILE_ONLY', 'all')
 
   def phase_table(rows) = [rows, rows.map(&:weight), rows.sum(&:weight)]
 
@@ -747,6 +979,8 @@ module Hostile
       rows.select { |r| STATEFUL.include?(r.name) && !SOUND_AND_GLU.include?(r.receiver) },
       rows.select { |r| TESS_AND_SOUND_STATEFUL.include?(r.name) && SOUND_AND_GLU.include?(r.receiver) },
     ]
+    # A limited run has few rows of the later phases: it keeps the phases that have enough.
+    tables = tables.select { |phase_rows| phase_rows.size >= 8 }
     tables.map { |phase_rows| [phase_table(phase_rows.reject { |r| r.receiver == NB && r.name == :exit }), phase_table(phase_rows)] }
   end
 
@@ -756,6 +990,7 @@ module Hostile
     rows = all_rows
     missing = missing_rows(rows)
     raise "no hostile-call row for #{missing.join(', ')}" unless missing.empty?
+    rows = kit_only_rows if ONLY == 'kit'
     rows = rows.reject { |r| LEFT_OUT.include?("#{r.receiver}.#{r.name}") }
     random = Random.new(seed)
     phases = phase_tables(rows)
@@ -794,7 +1029,7 @@ module Hostile
 
   def receiver_of(random, chosen)
     kind = chosen.receiver
-    return [kind, kind.inspect] unless %i[music quads particles face].include?(kind)
+    return [kind, kind.inspect] unless kind.is_a?(Symbol)
     return nil if pool(kind).empty?
     index = random.rand(pool(kind).size)
     [pool(kind)[index], "Hostile.pool(#{kind.inspect})[#{index}]"]

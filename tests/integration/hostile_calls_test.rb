@@ -40,7 +40,14 @@ class HostileCallsTest < Minitest::Test
     run_hostile('1', ENV.fetch('NIMBREL_HOSTILE_CALLS', '20000'))
   end
 
-  def run_hostile(exit_stretch, calls, leave_out: '')
+  # The kit's native modules and its Ruby alone: every call meets fonts, faces, textures, sprite
+  # batches, particles and the files faces came from, some after SDL ended. About half a minute
+  # on either build (its calls are slower than the bindings': fonts render their glyphs).
+  def test_hostile_kit_and_fonts
+    run_hostile('0.2', ENV.fetch('NIMBREL_HOSTILE_CALLS', ENV['ASAN_OPTIONS'] ? '20000' : '40000'), only: 'kit')
+  end
+
+  def run_hostile(exit_stretch, calls, leave_out: '', only: 'all')
     seed = ENV.fetch('NIMBREL_HOSTILE_SEED', '1')
     seconds = Float(ENV.fetch('NIMBREL_HOSTILE_SECONDS', '90'))
     dir = Harness.make_dir(Harness.game(EXECUTE))
@@ -52,6 +59,7 @@ class HostileCallsTest < Minitest::Test
       'NIMBREL_HOSTILE_MUSIC_DIR' => MusicHelpers.fixture_dir,
       'NIMBREL_HOSTILE_EXIT_STRETCH' => exit_stretch,
       'NIMBREL_HOSTILE_LEAVE_OUT' => leave_out,
+      'NIMBREL_HOSTILE_ONLY' => only,
       # The interpreter's compacting collector handles its own SEGV faults.
       'ASAN_OPTIONS' => [ENV['ASAN_OPTIONS'], 'handle_segv=0'].compact.join(':'),
     }.merge(heap_checks)
@@ -60,9 +68,9 @@ class HostileCallsTest < Minitest::Test
     rescue RuntimeError => e
       flunk "#{e.message}\n#{last_calls(dir)}"
     end
-    assert_equal 0, r.status, "seed #{seed}, exit stretch #{exit_stretch}: #{r}\n#{last_calls(dir)}"
+    assert_equal 0, r.status, "seed #{seed}, exit stretch #{exit_stretch}, #{only}: #{r}\n#{last_calls(dir)}"
     assert_match(/^hostile calls: \d+$/, r.stdout)
-    puts "seed #{seed}, exit stretch #{exit_stretch}: #{r.stdout[/^hostile calls: \d+$/]}, #{r.stdout[/^calls before SDL ended: \d+$/]}"
+    puts "seed #{seed}, exit stretch #{exit_stretch}, #{only}: #{r.stdout[/^hostile calls: \d+$/]}, #{r.stdout[/^calls before SDL ended: \d+$/]}"
   end
 
   MALLOC_DEBUG = '/lib/x86_64-linux-gnu/libc_malloc_debug.so.0'

@@ -90,6 +90,35 @@ class WindowsEngineTest < Minitest::Test
     assert_equal lines.(linux), lines.(windows)
   end
 
+  # A font face reads its file whole, by its UTF-8 name: rewriting or removing the file afterwards
+  # changes nothing it draws, and what is not a font file is refused at once, named, as on Linux.
+  def test_font_files_as_on_linux
+    game = H.game(<<~'RUBY', files: { 'fönt.ttf' => File.binread('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf') })
+      face = NimbrelTrueType::Face.new('fönt.ttf', 20)
+      before = [face.glyph(0x263A), face.kerning(65, 86)]
+      File.binwrite('fönt.ttf', 'Z' * 1000)
+      File.delete('fönt.ttf')
+      puts "same after the file went: #{[face.glyph(0x263A), face.kerning(65, 86)] == before}"
+      puts "built-in: #{NimbrelTrueType::Face.new(nil, 20).glyph(0x263A) == before.first}"
+      Dir.mkdir('folder.ttf')
+      File.binwrite('empty.ttf', '')
+      %w[folder.ttf empty.ttf missing.ttf].each do |path|
+        NimbrelTrueType::Face.new(path, 12)
+      rescue RuntimeError => e
+        puts e.message
+      end
+    RUBY
+    r = H.run_game(game)
+    assert_equal 0, r.status, r.to_s
+    assert_equal <<~TEXT, r.stdout[/^same after.*/m]
+      same after the file went: true
+      built-in: true
+      "folder.ttf" is a directory, not a font file
+      "empty.ttf" is empty, not a font
+      "missing.ttf" cannot be opened (No such file or directory)
+    TEXT
+  end
+
   # The example game's demo: the same lines as on the Linux engine, its screenshot matching the
   # Linux engine's within a small tolerance (both draw with Mesa's llvmpipe, Wine's through
   # WGL), its music and one ping per star caught heard through OpenAL Soft's wave writer.
