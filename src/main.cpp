@@ -8,6 +8,7 @@
 
 #include "base/NB.h"
 #include "base/interpreter.h"
+#include "base/platform.h"
 #include "base/shipped_layout.h"
 #include "kit/kit.h"
 #include "truetype/truetype.h"
@@ -18,6 +19,7 @@ extern "C" int SDL_main(int argc, char **argv) {
   // The engine's lines and the scripts' lines share standard output: write both straight
   // through so that a pipe sees them in the order they were made.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  nb_platform_prepare();
   std::string exe_dir = nb_shipped::executable_dir();
   if (!nb_shipped::enter_game_folder(exe_dir))
     std::fprintf(stderr, "Couldn't enter the game's folder %s: %s\n", exe_dir.c_str(), std::strerror(errno));
@@ -25,6 +27,7 @@ extern "C" int SDL_main(int argc, char **argv) {
   nb_start_interpreter(&argc, &argv, "Nimbrel", nb_jit_wanted_here());
   ruby_script("Nimbrel");
   rb_eval_string("STDOUT.sync = true");
+  nb_platform_setup_interpreter();
 
   VALUE words = rb_ary_new();
   for (int i = 1; i < argc; ++i) rb_ary_push(words, rb_str_new_cstr(argv[i]));

@@ -1,8 +1,9 @@
 // nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]
-// nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG]
+// nimbrel-pack --linux|--windows|--web GAME_DIR [-o OUT] [--logo PNG]
 // Turns a game directory into a shipped game: every .rb under GAME_DIR, keyed by its path
 // relative to GAME_DIR, Marshal'ed and scrambled behind a logo image in "main_logo.png". With
-// a target (--linux, --windows), makes a player's download around it (tools/pack_download.rb).
+// a target (--linux, --windows), makes a player's download around it (tools/pack_download.rb);
+// with --web, the game's web page (tools/pack_web.rb).
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "interpreter.h"
 #include "kit_path.h"
 #include "pack_download_rb.h"
+#include "pack_web_rb.h"
 #include "shipped_layout.h"
 
 // After the standard headers: the interpreter's header renames printf-family functions.
@@ -23,10 +25,10 @@
 
 static const char USAGE[] =
     "usage: nimbrel-pack GAME_DIR [-o OUTPUT] [--logo PNG]\n"
-    "       nimbrel-pack --linux|--windows GAME_DIR [-o OUT] [--logo PNG]\n";
+    "       nimbrel-pack --linux|--windows|--web GAME_DIR [-o OUT] [--logo PNG]\n";
 
 // Targets of a player's download, as --NAME options; tools/pack_download.rb makes each.
-static const char *const TARGETS[] = {"linux", "windows"};
+static const char *const TARGETS[] = {"linux", "windows", "web"};
 
 // Collects the scripts with the interpreter, so that the table is exactly what the engine's
 // Marshal.load restores. Sources keep their bytes and are tagged UTF-8, as files read by
@@ -102,14 +104,22 @@ static int make_download(const std::string &target, const std::string &game_dir,
                          const std::string &logo, const std::string &payload, long count) {
   int state = 0;
   rb_eval_string_protect(PACK_DOWNLOAD_RB, &state);
+  if (!state) rb_eval_string_protect(PACK_WEB_RB, &state);
   if (state) return fail("the download maker failed to load: " + pending_message());
   rb_gv_set("pack_target", rb_str_new_cstr(target.c_str()));
   rb_gv_set("pack_output", rb_str_new_cstr(output.c_str()));
   rb_gv_set("pack_tool_dir", rb_str_new_cstr(nb_shipped::executable_dir().c_str()));
   // Where `make windows` builds the Windows engine in this checkout.
   rb_gv_set("pack_windows_build", rb_str_new_cstr(NIMBREL_WINDOWS_BUILD));
+  // And where `make web` builds the browser engine.
+  rb_gv_set("pack_web_build", rb_str_new_cstr(NIMBREL_WEB_BUILD));
   rb_eval_string_protect(
-      "$pack_download = NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir)",
+      "$pack_download = if $pack_target == 'web'\n"
+      "  NimbrelPack::WebDownload.new($pack_dir, $pack_output,\n"
+      "                               ENV.fetch('NIMBREL_WEB_BUILD', $pack_web_build), $pack_kit_dir)\n"
+      "else\n"
+      "  NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir)\n"
+      "end",
       &state);
   if (state) return fail(pending_message());
   VALUE carrier = rb_eval_string("$pack_download.carrier_path");

@@ -17,7 +17,7 @@ tests=("$@")
 [[ ${#tests[@]} -gt 0 ]] || tests=(
   windows_engine_test windows_download_test
   startup_test archive_mode_test image_load_test image_capture_test
-  music_wave_test al_wave_test glu_test events_test
+  music_wave_test al_wave_test glu_test events_test kit_error_screen_test
 )
 
 prefix=$(mktemp -d /tmp/nimbrel-wine-XXXXXX)

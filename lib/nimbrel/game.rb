@@ -1,3 +1,6 @@
+require 'nimbrel/error_report'
+require 'nimbrel/live_reload'
+
 module Nimbrel
   # The game loop. Subclass it, override the hooks you need, and call run:
   #
@@ -14,17 +17,19 @@ module Nimbrel
   # (unless quit_on_escape is false), closing the window or calling quit ends the loop: run
   # then calls closing, releases the audio pool and the engine (NB.exit) and returns, so the
   # game's script ends with status 0.
+  #
+  # The loop's state and helpers live in an object of their own (Game::Loop), which calls only
+  # the hooks on the game: a subclass may define any other method and instance variable, and
+  # may redefine the readers for its own meaning, without reaching the loop.
   class Game
     # Longest stretch of real time one frame catches up with (a stalled machine then slows
     # the game down instead of running hundreds of updates at once).
     MAX_CATCH_UP = 0.25
-
-    # The loop's own state, in one instance variable a game's own (@frames, @time, @input, ...)
-    # cannot overwrite by accident.
-    State = Struct.new(:width, :height, :title, :updates_per_second, :max_fps, :vsync, :fullscreen, :background,
-                       :quit_on_escape, :input, :time, :steps, :frames, :frame_time, :fps, :running, :screenshots,
-                       :fed)
-    private_constant :State
+    # The methods the loop calls on the game.
+    HOOKS = %i[setup update draw key_down key_up mouse_down mouse_up mouse_move closing reloaded].freeze
+    # What the game answers about its loop (each asks the loop).
+    READERS = %i[width height title input time steps frames frame_time fps updates_per_second max_fps
+                 background step_time running?].freeze
 
     def initialize(width = 640, height = 480, title: 'Nimbrel', updates_per_second: 60, max_fps: 60,
                    vsync: false, fullscreen: false, background: Color::BLACK, quit_on_escape: true)
@@ -34,50 +39,38 @@ module Nimbrel
       unless max_fps.nil? || (max_fps.is_a?(Numeric) && max_fps > 0)
         raise ArgumentError, "max_fps must be nil (no limit) or above 0, not #{max_fps.inspect}"
       end
-      @__nimbrel_game = State.new(width, height, title, updates_per_second, max_fps, vsync, fullscreen, background,
-                                  quit_on_escape, Input.new, 0.0, 0, 0, 0.0, 0.0, false, [], [])
+      NimbrelKit.attach_machinery(self, Loop.new(self, width, height, title, updates_per_second, max_fps, vsync,
+                                                 fullscreen, background, quit_on_escape))
     end
 
     # The window's size in pixels (the screen's, once open), its title, the input held now
     # (Nimbrel::Input), the seconds of game time updated so far (steps * step_time), the update
     # steps and the frames run so far, the last frame's length in seconds and the frames shown per
-    # second over the last second, the settings given to new, and the colour each frame is
-    # cleared to.
-    %i[width height title input time steps frames frame_time fps updates_per_second max_fps background]
-      .each { |name| define_method(name) { state[name] } }
+    # second over the last second, the settings given to new, the colour each frame is cleared
+    # to, the seconds of one update step, and whether the loop runs.
+    READERS.each { |name| class_eval("def #{name} = Loop.of(self).#{name}", __FILE__, __LINE__) }
 
     def background=(color)
-      state.background = color
+      Loop.of(self).background = color
     end
 
-    # Opens the window and runs the game until it ends; returns self.
+    # Opens the window and runs the game until it ends; returns self. A mistake in a hook ends
+    # the game with status 1 after the error is reported (see ErrorReport).
     def run
-      raise 'the game is already running' if state.running
-      open_window
-      begin
-        state.running = true
-        setup
-        loop_frames if state.running
-      ensure
-        state.running = false
-        shut_down
-      end
+      Loop.of(self).run
       self
     end
 
     # Ends the game after the current step or frame.
     def quit
-      state.running = false
-    end
-
-    # Is the loop running (from setup until the game ends)?
-    def running?
-      state.running
+      Loop.of(self).quit
+      nil
     end
 
     # Saves the next frame drawn to +path+ (a PNG file) before it is shown.
     def save_screenshot(path)
-      state.screenshots << path
+      Loop.of(self).screenshots << path
+      nil
     end
 
     # Input made by the script (a demo mode, a test): each call is taken as the player's own
@@ -85,33 +78,36 @@ module Nimbrel
     # order made. The hooks run and Game#input changes as for real input (Escape quits when
     # quit_on_escape). Keys are Symbols or Integer codes, buttons as Nimbrel::Buttons names them.
     def press(key)
-      feed(NB::Event::KeyboardEvent.new(true, Keys.code(key), []))
+      Loop.of(self).feed(NB::Event::KeyboardEvent.new(true, Keys.code(key), []))
+      self
     end
 
     def release(key)
-      feed(NB::Event::KeyboardEvent.new(false, Keys.code(key), []))
+      Loop.of(self).feed(NB::Event::KeyboardEvent.new(false, Keys.code(key), []))
+      self
     end
 
     def press_button(button, x, y)
-      feed(NB::Event::MouseButtonEvent.new(true, Buttons.code(button), [x, y]))
+      Loop.of(self).feed(NB::Event::MouseButtonEvent.new(true, Buttons.code(button), [x, y]))
+      self
     end
 
     def release_button(button, x, y)
-      feed(NB::Event::MouseButtonEvent.new(false, Buttons.code(button), [x, y]))
+      Loop.of(self).feed(NB::Event::MouseButtonEvent.new(false, Buttons.code(button), [x, y]))
+      self
     end
 
     def move_mouse(x, y)
-      feed(NB::Event::MouseMotionEvent.new([x, y], [x - input.mouse_x, y - input.mouse_y]))
-    end
-
-    # Seconds of one update step.
-    def step_time
-      1.0 / state.updates_per_second
+      machinery = Loop.of(self)
+      input = machinery.input
+      machinery.feed(NB::Event::MouseMotionEvent.new([x, y], [x - input.mouse_x, y - input.mouse_y]))
+      self
     end
 
     # Hooks, all optional. Keys are Symbols (Nimbrel::Keys; Integer codes for keys without a
     # name), buttons :left, :middle, :right, :wheel_up, :wheel_down, positions in pixels from
-    # the bottom-left corner. Input callbacks run before the frame's update steps.
+    # the bottom-left corner. Input callbacks run before the frame's update steps. reloaded
+    # runs after a changed script was loaded again while the game runs (see LiveReload).
     def setup; end
     def update(dt); end
     def draw(alpha); end
@@ -121,129 +117,243 @@ module Nimbrel
     def mouse_up(button, x, y); end
     def mouse_move(x, y); end
     def closing; end
+    def reloaded; end
 
-    private
+    # The loop of one game: its settings and counters, the window, the frames, the input
+    # records and the ways out. It calls nothing on the game but the hooks.
+    class Loop
+      attr_reader :width, :height, :title, :updates_per_second, :max_fps, :input, :time, :steps, :frames,
+                  :frame_time, :fps, :screenshots
+      attr_accessor :background
 
-    def state
-      @__nimbrel_game or raise 'Nimbrel::Game#initialize was not called: call super in your initialize'
-    end
+      # The loop of +game+; raises when the game's initialize did not call super.
+      def self.of(game)
+        NimbrelKit.machinery(game) or
+          raise "#{game.class}#initialize did not call super: Nimbrel::Game#initialize sets up the loop"
+      end
 
-    def feed(record)
-      state.fed << record
-      self
-    end
+      def initialize(game, width, height, title, updates_per_second, max_fps, vsync, fullscreen, background,
+                     quit_on_escape)
+        @game = game
+        @width, @height, @title = width, height, title
+        @updates_per_second, @max_fps, @vsync, @fullscreen = updates_per_second, max_fps, vsync, fullscreen
+        @background, @quit_on_escape = background, quit_on_escape
+        @input = Input.new
+        @time = 0.0
+        @steps = @frames = 0
+        @frame_time = @fps = 0.0
+        @running = false
+        @screenshots = []
+        @fed = []
+      end
 
-    def clock
-      Process.clock_gettime(Process::CLOCK_MONOTONIC)
-    end
+      def step_time
+        1.0 / @updates_per_second
+      end
 
-    def open_window
-      s = state
-      NB.open_screen(s.width, s.height, name: s.title, vbl_sync: s.vsync, fullscreen: s.fullscreen)
-      s.width = NB.screen_w
-      s.height = NB.screen_h
-      GL.Viewport(0, 0, s.width, s.height)
-      Graphics.blend(true)
-    end
+      # Input made by the script, taken with the next frame's records.
+      def feed(record)
+        @fed << record
+      end
 
-    def loop_frames
-      s = state
-      step = step_time
-      accumulator = 0.0
-      previous = clock
-      next_frame = previous
-      fps_since = previous
-      fps_frames = 0
-      while s.running
-        now = clock
-        s.frame_time = now - previous
-        previous = now
-        accumulator += [s.frame_time, MAX_CATCH_UP].min
-        pump_events
-        while s.running && accumulator >= step
-          update(step)
-          s.input.next_step
-          s.time += step
-          s.steps += 1
-          accumulator -= step
+      def running?
+        @running
+      end
+
+      def quit
+        @running = false
+      end
+
+      def run
+        # A script loaded again while the game runs reaches its own `run` line: the game goes on.
+        return if LiveReload.loading?
+        raise 'the game is already running' if @running
+        @reload = LiveReload.for_game(caller_locations)
+        @closed = false
+        open_window
+        begin
+          @running = true
+          @game.__send__(:setup)
+          run_frames if @running
+          @running = false
+          close_game
+        rescue SystemExit, SignalException
+          raise
+        rescue Exception => e # every mistake is shown, SyntaxError and SystemStackError too
+          failed(e)
+          # On to the engine, which reports it as it reports every exception that ends the
+          # scripts (standard error, status 1); a game's own rescue around run still sees it.
+          raise e
+        ensure
+          @running = false
+          shut_down
         end
-        break unless s.running
-        Graphics.clear(s.background)
-        draw(accumulator / step)
-        take_screenshots
-        NB.swap_buffers
-        s.frames += 1
-        fps_frames += 1
-        if now - fps_since >= 1.0
-          s.fps = fps_frames / (now - fps_since)
-          fps_since = now
-          fps_frames = 0
+      end
+
+      private
+
+      def clock
+        Process.clock_gettime(Process::CLOCK_MONOTONIC)
+      end
+
+      def open_window
+        NB.open_screen(@width, @height, name: @title, vbl_sync: @vsync, fullscreen: @fullscreen)
+        @width = NB.screen_w
+        @height = NB.screen_h
+        @window_open = true
+        GL.Viewport(0, 0, @width, @height)
+        Graphics.blend(true)
+      end
+
+      def run_frames
+        step = step_time
+        accumulator = 0.0
+        previous = clock
+        next_frame = previous
+        fps_since = previous
+        fps_frames = 0
+        while @running
+          now = clock
+          if @reload&.due?(now) && @reload.reload_changed(@game) == :failed
+            wait_for_fix
+            break unless @running
+            now = previous = clock
+            accumulator = 0.0
+          end
+          @frame_time = now - previous
+          previous = now
+          accumulator += [@frame_time, MAX_CATCH_UP].min
+          pump_events
+          while @running && accumulator >= step
+            @game.__send__(:update, step)
+            @input.next_step
+            @time += step
+            @steps += 1
+            accumulator -= step
+          end
+          break unless @running
+          Graphics.clear(@background)
+          @game.__send__(:draw, accumulator / step)
+          take_screenshots
+          NB.swap_buffers
+          @frames += 1
+          fps_frames += 1
+          if now - fps_since >= 1.0
+            @fps = fps_frames / (now - fps_since)
+            fps_since = now
+            fps_frames = 0
+          end
+          next_frame = limit_frame(next_frame)
         end
-        next_frame = limit_frame(next_frame)
       end
-    end
 
-    # Sleeps until the next frame is due; returns when that is.
-    def limit_frame(next_frame)
-      return clock unless state.max_fps
-      period = 1.0 / state.max_fps
-      next_frame += period
-      delay = next_frame - clock
-      if delay > 0
-        sleep(delay)
-        next_frame
-      elsif delay < -period
-        clock # far behind: start counting again instead of rushing frames out
-      else
-        next_frame
+      # A script that failed to load again: its error stays on the screen, the game paused,
+      # until a change to a script loads (the game goes on) or the player ends the game.
+      def wait_for_fix
+        @failed = true
+        while @running
+          @running = false if ErrorReport.wait_frame(@reload.error, @reload.hint) == :quit
+          break unless @running
+          if @reload.due?(clock) && @reload.reload_changed(@game) == :loaded
+            @failed = false
+            return
+          end
+        end
       end
-    end
 
-    # Collects the frame's input records, then hands them to the hooks. A window-close
-    # request surfaces from the event pump as the interpreter's exit: it ends the game.
-    def pump_events
-      records = []
-      begin
-        NB::Event.each { |record| records << record }
-      rescue SystemExit
-        state.running = false
-      end
-      fed = state.fed
-      state.fed = []
-      (records + fed).each { |record| dispatch(record) }
-    end
-
-    def dispatch(record)
-      state.input.handle(record)
-      case record
-      when NB::Event::KeyboardEvent
-        code = record[1]
-        key = Keys.name(code) || code
-        if !record[0]
-          key_up(key)
-        elsif state.quit_on_escape && code == Keys::ESCAPE
-          quit
+      # Sleeps until the next frame is due; returns when that is.
+      def limit_frame(next_frame)
+        return clock unless @max_fps
+        period = 1.0 / @max_fps
+        next_frame += period
+        delay = next_frame - clock
+        if delay > 0
+          sleep(delay)
+          next_frame
+        elsif delay < -period
+          clock # far behind: start counting again instead of rushing frames out
         else
-          key_down(key)
+          next_frame
         end
-      when NB::Event::MouseMotionEvent
-        mouse_move(*record[0])
-      when NB::Event::MouseButtonEvent
-        button = Buttons.name(record[1]) || record[1]
-        record[0] ? mouse_down(button, *record[2]) : mouse_up(button, *record[2])
+      end
+
+      # Collects the frame's input records, then hands them to the hooks. A window-close
+      # request surfaces from the event pump as the interpreter's exit: it ends the game.
+      def pump_events
+        records = []
+        begin
+          NB::Event.each { |record| records << record }
+        rescue SystemExit
+          @running = false
+        end
+        fed = @fed
+        @fed = []
+        (records + fed).each { |record| dispatch(record) }
+      end
+
+      public
+
+      # One input record: the held state, then its hook (Escape quits instead when asked to).
+      def dispatch(record)
+        @input.handle(record)
+        case record
+        when NB::Event::KeyboardEvent
+          code = record[1]
+          key = Keys.name(code) || code
+          if !record[0]
+            @game.__send__(:key_up, key)
+          elsif @quit_on_escape && code == Keys::ESCAPE
+            quit
+          else
+            @game.__send__(:key_down, key)
+          end
+        when NB::Event::MouseMotionEvent
+          @game.__send__(:mouse_move, *record[0])
+        when NB::Event::MouseButtonEvent
+          button = Buttons.name(record[1]) || record[1]
+          record[0] ? @game.__send__(:mouse_down, button, *record[2]) : @game.__send__(:mouse_up, button, *record[2])
+        end
+      end
+
+      private
+
+      def take_screenshots
+        @screenshots.each { |path| Graphics.screenshot(path) }
+        @screenshots.clear
+      end
+
+      # A mistake in a hook: written to the report file, the game's closing hook and sounds
+      # ended, and the error shown until the player closes it; `run` then raises it again.
+      def failed(error)
+        @running = false
+        ErrorReport.write(error)
+        begin
+          close_game
+        rescue SystemExit, SignalException
+          raise
+        rescue Exception => e # the first mistake is the one shown
+          ErrorReport.report(e, 'Error in closing, while ending the game for the error below.', file: false)
+        end
+        ErrorReport.show(error) if @window_open
+      end
+
+      def close_game
+        return if @closed
+        @closed = true
+        @game.__send__(:closing)
+      ensure
+        Audio.shutdown
+      end
+
+      def shut_down
+        close_game
+      ensure
+        NB.exit
+        # A script that failed to load again was reported when it failed: the game ends with
+        # the failure's status, without a second report.
+        exit(1) if @failed
       end
     end
-
-    def take_screenshots
-      state.screenshots.each { |path| Graphics.screenshot(path) }
-      state.screenshots.clear
-    end
-
-    def shut_down
-      closing
-    ensure
-      Audio.shutdown
-      NB.exit
-    end
+    private_constant :Loop
   end
 end

@@ -72,6 +72,40 @@ module Nimbrel
       self
     end
   end
+  # A sprite sheet's cells as an image editor counts them: columns from the left, rows from the
+  # top (the engine's images are stored bottom row first, so Region counts y from the bottom).
+  class Grid
+    attr_reader :texture, :cell_width, :cell_height, :columns, :rows
+
+    def initialize(texture, cell_width, cell_height)
+      unless cell_width.is_a?(Integer) && cell_height.is_a?(Integer) && cell_width > 0 && cell_height > 0
+        raise ArgumentError, "a grid's cells have a positive Integer size, not #{cell_width.inspect} x #{cell_height.inspect}"
+      end
+      @texture = texture
+      @cell_width, @cell_height = cell_width, cell_height
+      @columns = texture.width / cell_width
+      @rows = texture.height / cell_height
+      @cells = {}
+    end
+
+    # The Region of the cell in +column+ (from the left) and +row+ (from the top), both from 0.
+    def [](column, row)
+      @cells[[column, row]] ||= begin
+        unless column.is_a?(Integer) && row.is_a?(Integer) && column.between?(0, @columns - 1) &&
+               row.between?(0, @rows - 1)
+          raise ArgumentError, "the grid has #{@columns} x #{@rows} cells of #{@cell_width} x #{@cell_height}; " \
+                               "[#{column.inspect}, #{row.inspect}] is not one of them"
+        end
+        @texture.region(column * @cell_width, @texture.height - (row + 1) * @cell_height, @cell_width, @cell_height)
+      end
+    end
+
+    # Every cell, row by row from the top left (an animation's frames, in reading order).
+    def to_a
+      (0...@rows).flat_map { |row| (0...@columns).map { |column| self[column, row] } }
+    end
+  end
+
   ORIGIN = [0, 0].freeze
   # The named points an origin may be given as, in fractions of the size from the bottom left.
   ORIGINS = { center: [0.5, 0.5], bottom_left: [0, 0], bottom: [0.5, 0], bottom_right: [1, 0], left: [0, 0.5],
@@ -199,6 +233,12 @@ module Nimbrel
     # A Region of this texture (pixels from the bottom left).
     def region(x, y, width, height)
       Region.new(self, x, y, width, height)
+    end
+
+    # The texture as a sprite sheet of +cell_width+ x +cell_height+ cells, counted as an image
+    # editor shows them: grid[column, row], row 0 at the top.
+    def grid(cell_width, cell_height)
+      Grid.new(self, cell_width, cell_height)
     end
 
     # Every texture's colours are premultiplied (see the class comment).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "NB.h"
+#include "platform.h"
 
 // A script's exit(n), or the interpreter exit a window-close request raises, is the game
 // ending as asked, not a failure: the process ends with that status and nothing is reported.
@@ -20,6 +21,15 @@ void NB_printException(const char *message) {
   if (RB_TYPE_P(error, T_OBJECT) && rb_obj_is_kind_of(error, rb_eSystemExit)) end_with_exit_status(error);
   std::fprintf(stderr, "%s\n", message);
   int state = 0;
+  VALUE report = rb_eval_string_protect(
+      "[$!.class.name.to_s, $!.message.to_s, Array($!.backtrace).join(\"\\n\")].map { |s| s.delete(\"\\0\") }", &state);
+  if (!state && RB_TYPE_P(report, T_ARRAY) && RARRAY_LEN(report) == 3) {
+    nb_platform_report_error(StringValueCStr(RARRAY_PTR(report)[0]), StringValueCStr(RARRAY_PTR(report)[1]),
+                             StringValueCStr(RARRAY_PTR(report)[2]));
+  }
+  // The evaluation above ends with $! cleared: the report below reads it again.
+  rb_set_errinfo(error);
+  state = 0;
   rb_eval_string_protect("STDERR.puts $!; STDERR.puts $!.backtrace", &state);
   // Finalise the interpreter (at_exit blocks, finalizers) and leave with status 1; rb_exit(1)
   // outside a guard would hand 1 to the finaliser as an error state.

@@ -208,3 +208,6 @@ NbFileRefusal nb_read_regular_file(const std::string &path, std::size_t limit, s
   return result;
 }
 #endif
+void nb_platform_prepare() {}
+void nb_platform_setup_interpreter() {}
+void nb_platform_report_error(const char *, const char *, const char *) {}

@@ -31,3 +31,15 @@ enum class NbFileRefusal { none, cannot_open, directory, fifo, device, socket, n
 // read gives what it still held.
 NbFileRefusal nb_read_regular_file(const std::string &path, std::size_t limit, std::vector<unsigned char> *bytes,
                                    int *system_error);
+
+// What the process sets up on this platform before the interpreter starts (the browser's
+// larger first heap); nothing elsewhere.
+void nb_platform_prepare();
+
+// What the interpreter needs on this platform once it runs (the browser's suspending sleep);
+// nothing elsewhere.
+void nb_platform_setup_interpreter();
+
+// The error that ended the game, for platforms that show it in their own way (the browser's
+// page); nothing elsewhere.
+void nb_platform_report_error(const char *class_name, const char *message, const char *backtrace);

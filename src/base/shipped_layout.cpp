@@ -22,10 +22,18 @@ bool enter_game_folder(const std::string &exe_dir) {
   return !download || nb_change_directory(exe_dir);
 }
 
-InterpreterStart plan_interpreter_start(const std::string &exe_dir, const std::string &program_name) {
+InterpreterStart plan_interpreter_start(const std::string &exe_dir, const std::string &program_name,
+                                        const char *rubyopt) {
   InterpreterStart start;
   start.options.push_back(program_name);
   start.shipped = is_shipped(exe_dir);
+  if (!start.shipped && (!rubyopt || !*rubyopt)) {
+    // Loading RubyGems is most of the interpreter's start (about 25 of 32 ms); a game seldom
+    // needs it, so it loads on first use instead. A RUBYOPT may require a gem (bundler/setup)
+    // while the interpreter starts: with one, gems load at once as usual.
+    start.options.push_back("--disable=gems");
+    start.gems_on_demand = true;
+  }
   if (start.shipped) {
     std::string base = exe_dir == "/" ? "" : exe_dir;
     start.load_path = {base + "/" + RUBY_DIR, base + "/" + RUBY_NATIVE_DIR};

@@ -41,11 +41,16 @@ struct InterpreterStart {
   // Shipped: the whole load path, replacing the interpreter's own (which names the system's
   // folders and RUBYLIB's). Empty in development, where the interpreter's stays.
   std::vector<std::string> load_path;
+  // Development without RUBYOPT: gems are off while the interpreter starts and load on first
+  // use (see nb_start_interpreter).
+  bool gems_on_demand = false;
 };
 
-// Development: the interpreter as the ruby program starts, with gems and RUBYOPT. Shipped:
-// gems and RUBYOPT off, Ruby's library from the download only (also for the encodings the
-// interpreter loads while it starts).
-InterpreterStart plan_interpreter_start(const std::string &exe_dir, const std::string &program_name);
+// Development: the interpreter as the ruby program starts, with RUBYOPT (`rubyopt`, its value
+// or null) and gems, which load on first use unless RUBYOPT is set. Shipped: gems and RUBYOPT
+// off, Ruby's library from the download only (also for the encodings the interpreter loads
+// while it starts).
+InterpreterStart plan_interpreter_start(const std::string &exe_dir, const std::string &program_name,
+                                        const char *rubyopt);
 
 }  // namespace nb_shipped

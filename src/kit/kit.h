@@ -18,6 +18,7 @@ void Init_kit();
 
 // The parts, each registered under rbkit_mNimbrelKit.
 void Init_kit_sprites();
+void Init_kit_game();
 void Init_kit_particles();
 
 // Conversions the parts share (kit_sprites.cpp).

@@ -21,9 +21,10 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 constexpr GLenum kLaterArrays[] = {0x8457, 0x845E};
 constexpr GLenum kOtherArrays[] = {GL_NORMAL_ARRAY, GL_INDEX_ARRAY, GL_EDGE_FLAG_ARRAY};
 
-// Arithmetic on colours (1 - 0.1 * 10, a lerp) lands a hair outside 0..1: what still packs to
-// the byte of 0 or 1 is taken, clamped.
-constexpr double kColorSlack = 0.5 / 255;
+// A channel computed a little outside 0..1 (a fade's last step, a lerp, 1 - 0.1 * 10) is a
+// cosmetic slip: up to one whole unit outside it is clamped. Further out (255, a byte colour) is
+// a mistake, refused, as are NaN and the infinities.
+constexpr double kColorReach = 1.0;
 
 double clamp_unit(double value) { return value < 0 ? 0.0 : (value > 1 ? 1.0 : value); }
 
@@ -89,7 +90,7 @@ void quad_corners(const QuadPlace &p, float out[8]) {
 ColorCheck pack_color(const double *channels, int count, bool premultiplied, uint32_t *out) {
   if (count != 3 && count != 4) return ColorCheck::wrong_count;
   for (int i = 0; i < count; ++i)
-    if (!(channels[i] >= -kColorSlack && channels[i] <= 1 + kColorSlack)) return ColorCheck::out_of_range;
+    if (!(channels[i] >= -kColorReach && channels[i] <= 1 + kColorReach)) return ColorCheck::out_of_range;
   const double alpha = count == 4 ? channels[3] : 1.0;
   const double scale = premultiplied ? alpha : 1.0;
   *out = channel_byte(channels[0] * scale) | channel_byte(channels[1] * scale) << 8 |

@@ -368,7 +368,7 @@ module Hostile
         choose(random, [2, 4, 3, 0, -1, 2**40].map { |n| Value.new(n, n.to_s) })
       when :kit_colors
         colors = Array.new(sometimes(random, [0, 9, 100], random.rand(1..4))) do
-          sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0], [1.5, 0, 0], nil], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
+          sometimes(random, [[1], [1, 0, 0, 0, 0], [Float::NAN, 0, 0], [3.5, 0, 0], nil], [random.rand.round(2), 1, 0.5, random.rand.round(2)])
         end
         Value.new(colors, colors.inspect)
       when :particle_capacity
@@ -506,6 +506,8 @@ module Hostile
       row(NimbrelKit::Quads, :new, []),
       row(NimbrelKit, :premultiply, %i[pixels kit_channels]),
       row(NimbrelKit, :alpha_to_white, %i[pixels]),
+      row(NimbrelKit, :attach_machinery, %i[any any], weight: 0.3),
+      row(NimbrelKit, :machinery, %i[any], weight: 0.3),
       row(:quads, :add, [f, f, :part, :kit_color], weight: 3),
       row(:quads, :add_placed, [f, f, :part, :kit_color, f, f, f, :kit_origin], weight: 2),
       row(:quads, :draw, %i[texture kit_blend], weight: 2),
@@ -552,6 +554,8 @@ module Hostile
       row(:texture, :delete, [], weight: 0.2),
       row(:texture, :region, %i[texture_size texture_size texture_size texture_size]),
       row(:texture, :region_for, [:source]),
+      row(:texture, :grid, %i[texture_size texture_size], weight: 0.2),
+      row(Hostile, :texture_grid_cell, %i[texture texture_size texture_size int int]),
       row(:texture, :draw, [f, f]),
       row(Hostile, :texture_draw, %i[texture float float float kit_scale kit_color source kit_origin kit_blend]),
       row(Hostile, :batch_new, [:texture], weight: 0.5),
@@ -898,6 +902,8 @@ module Hostile
   def texture_draw(texture, x, y, angle, scale, color, source, origin, blend)
     texture.draw(x, y, angle: angle, scale: scale, color: color, source: source, origin: origin, blend: blend)
   end
+
+  def texture_grid_cell(texture, width, height, column, row) = texture.grid(width, height)[column, row]
 
   def batch_new(texture) = Nimbrel::SpriteBatch.new(texture)
 

@@ -36,7 +36,7 @@ class KitDrawingTest < Minitest::Test
   end
 
   def test_quads_textures_and_regions
-    run_tests(<<~'RUBY', runs: 11)
+    run_tests(<<~'RUBY', runs: 12)
       class QuadTest < Minitest::Test
         include ScreenHelpers
 
@@ -69,6 +69,24 @@ class KitDrawingTest < Minitest::Test
           assert_equal [80, 40, 200], pixel(80, 80)
           assert_equal [120, 40, 200], pixel(85, 91)
           assert_equal 6, lit.count { |_, y| y == 91 }
+        end
+
+        # A sheet's grid counts rows from the top, as an image editor does.
+        def test_grid_cells_in_the_editors_coordinates
+          sheet = grid_texture(4, 6)
+          grid = sheet.grid(2, 3)
+          assert_equal [2, 2], [grid.columns, grid.rows]
+          assert_equal [[0, 3], [2, 3], [0, 0], [2, 0]], grid.to_a.map { |cell| [cell.x, cell.y] }
+          assert_same grid[1, 1], grid.to_a[3]
+          grid[0, 0].draw(10, 10)
+          assert_equal [0, 120, 200], pixel(10, 10)  # the picture's top-left cell: texels (0, 3)..
+          grid[1, 1].draw(20, 10)
+          assert_equal [80, 0, 200], pixel(20, 10)   # its bottom-right one starts at texel (2, 0)
+          [[2, 0], [0, -1], [0.5, 0], [nil, 1]].each do |cell|
+            error = assert_raises(ArgumentError, cell.inspect) { grid[*cell] }
+            assert_match(/\Athe grid has 2 x 2 cells of 2 x 3; \[/, error.message)
+          end
+          [[0, 2], [2, 1.5]].each { |size| assert_raises(ArgumentError, size.inspect) { sheet.grid(*size) } }
         end
 
         # Named points stand for their fractions wherever an origin is taken.
@@ -249,10 +267,10 @@ class KitDrawingTest < Minitest::Test
             [ArgumentError, /another texture/, -> { grid_texture(2, 2).draw(0, 0, source: grid_texture(2, 2).full) }],
             [ArgumentError, /a colour is \[red, green, blue\] or \[red, green, blue, alpha\], not "red"/, -> { grid_texture(2, 2).draw(0, 0, color: 'red') }],
             [ArgumentError, /a colour is \[red, green, blue\] or .*, not \[1, 0\]\z/, -> { grid_texture(2, 2).draw(0, 0, color: [1, 0]) }],
-            [ArgumentError, /colour channels are numbers from 0 to 1, not \[1, 0, 2\]/, -> { grid_texture(2, 2).draw(0, 0, color: [1, 0, 2]) }],
-            [ArgumentError, /from 0 to 1, not \[1, 0, 0, -0.5\]/, -> { Nimbrel::SpriteBatch.new(grid_texture(2, 2)).add(0, 0, color: [1, 0, 0, -0.5]) }],
+            [ArgumentError, /colour channels are numbers from 0 to 1, not \[1, 0, 2.5\]/, -> { grid_texture(2, 2).draw(0, 0, color: [1, 0, 2.5]) }],
+            [ArgumentError, /from 0 to 1, not \[1, 0, 0, -1.5\]/, -> { Nimbrel::SpriteBatch.new(grid_texture(2, 2)).add(0, 0, color: [1, 0, 0, -1.5]) }],
             [ArgumentError, /from 0 to 1, not \[255, 0, 0\]/, -> { Nimbrel::Graphics.rect(0, 0, 1, 1, color: [255, 0, 0]) }],
-            [ArgumentError, /from 0 to 1, not \[0, 1.5, 0\]/, -> { Nimbrel::Graphics.line(0, 0, 1, 1, color: [0, 1.5, 0]) }],
+            [ArgumentError, /from 0 to 1, not \[0, 3, 0\]/, -> { Nimbrel::Graphics.line(0, 0, 1, 1, color: [0, 3, 0]) }],
             [ArgumentError, /a source is a Region or \[x, y, width, height\], not \[0, 0, 1\]/, -> { grid_texture(2, 2).draw(0, 0, source: [0, 0, 1]) }],
             [ArgumentError, /a source is .*, not \[0, 0, 1, 1, 1\]/, -> { Nimbrel::SpriteBatch.new(grid_texture(2, 2)).add(0, 0, source: [0, 0, 1, 1, 1]) }],
             [ArgumentError, /the region \[1, 0, 2, 2\] reaches outside its 2 x 2 texture/, -> { grid_texture(2, 2).region(1, 0, 2, 2) }],

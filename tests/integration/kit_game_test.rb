@@ -5,6 +5,8 @@ require 'open3'
 require 'window_driver'
 
 class KitGameTest < Minitest::Test
+  include Harness::InEngine
+
   def kit_game(execute)
     Harness.game(WindowDriver::GAME_HELPERS + execute, load_extra: "require 'nimbrel'\n")
   end
@@ -114,6 +116,148 @@ class KitGameTest < Minitest::Test
     assert_operator cpu, :<, 0.5, "the limiter sleeps: #{figures}"
     assert_operator low, :>=, 0
     assert_operator high, :<, 1
+  end
+
+  HOOK_SUITE = <<~'RUBY'
+    class HookTest < Minitest::Test
+      Keys = Nimbrel::Keys
+      KeyboardEvent = NB::Event::KeyboardEvent
+      MouseMotionEvent = NB::Event::MouseMotionEvent
+      MouseButtonEvent = NB::Event::MouseButtonEvent
+
+      # A game that writes down each hook called and whether the loop still runs; its own quit
+      # is not the loop's.
+      class HookGame < Nimbrel::Game
+        attr_reader :calls
+
+        def initialize(**options)
+          super(64, 64, **options)
+          @calls = []
+        end
+
+        %i[key_down key_up mouse_down mouse_up mouse_move quit].each do |hook|
+          define_method(hook) { |*args| @calls << [hook, *args] }
+        end
+
+        def feed(*records)
+          machinery = Nimbrel::Game.const_get(:Loop).of(self)
+          machinery.instance_variable_set(:@running, true)
+          records.each do |record|
+            machinery.dispatch(record)
+            @calls << [:loop_ended] unless machinery.running?
+            machinery.instance_variable_set(:@running, true)
+          end
+          self
+        end
+      end
+
+      # Each record reaches its hook with names where the kit has them and codes where it has
+      # none; Escape quits unless the game said otherwise.
+      def test_records_reach_the_game_hooks
+        records = [
+          KeyboardEvent.new(true, 1000, []), KeyboardEvent.new(false, 1000, []),
+          MouseMotionEvent.new([7, 8], [1, 1]),
+          MouseButtonEvent.new(true, 4, [1, 2]), MouseButtonEvent.new(false, 4, [1, 2]),
+          MouseButtonEvent.new(true, 5, [3, 4]), MouseButtonEvent.new(true, 9, [5, 6]),
+          MouseButtonEvent.new(false, 1, [9, 10]),
+          KeyboardEvent.new(true, Keys::ESCAPE, []), KeyboardEvent.new(false, Keys::ESCAPE, [])
+        ]
+        hooks = [[:key_down, 1000], [:key_up, 1000], [:mouse_move, 7, 8], [:mouse_down, :wheel_up, 1, 2],
+                 [:mouse_up, :wheel_up, 1, 2], [:mouse_down, :wheel_down, 3, 4], [:mouse_down, 9, 5, 6],
+                 [:mouse_up, :left, 9, 10]]
+        assert_equal hooks + [[:loop_ended], [:key_up, :escape]], HookGame.new.feed(*records).calls
+        assert_equal hooks + [[:key_down, :escape], [:key_up, :escape]],
+                     HookGame.new(quit_on_escape: false).feed(*records).calls
+      end
+    end
+  RUBY
+
+  def test_records_reach_the_game_hooks
+    assert_in_engine_tests_pass(HOOK_SUITE, runs: 1, load_extra: "require 'nimbrel'\n")
+  end
+
+  # The slot the loop is kept in: only plain objects take it, once; neither instance_variables
+  # nor inspect shows it; it survives compaction; any value asked about answers nil.
+  def test_the_loops_slot
+    assert_in_engine_tests_pass(<<~'RUBY', runs: 1, load_extra: "require 'nimbrel'\n")
+      class SlotTest < Minitest::Test
+        def test_slot
+          others = [nil, true, 1, 2**70, 1.5, :sym, 'text', [], {}, Object, Struct.new(:a).new(1),
+                    NimbrelKit::Quads.new, Object.new.freeze]
+          (others + [BasicObject.new]).each { |value| assert_nil NimbrelKit.machinery(value) }
+          others[0...-1].each do |value|
+            assert_raises(TypeError) { NimbrelKit.attach_machinery(value, :loop) }
+          end
+          assert_raises(FrozenError) { NimbrelKit.attach_machinery(others.last, :loop) }
+          basic = BasicObject.new
+          NimbrelKit.attach_machinery(basic, :loop)
+          assert_equal :loop, NimbrelKit.machinery(basic)
+          game = Object.new
+          game.instance_variable_set(:@own, 1)
+          kept = +'the loop'
+          assert_same kept, NimbrelKit.attach_machinery(game, kept)
+          assert_raises(ArgumentError) { NimbrelKit.attach_machinery(game, :another) }
+          kept = nil
+          GC.start
+          GC.compact
+          assert_equal 'the loop', NimbrelKit.machinery(game)
+          assert_equal [:@own], game.instance_variables
+          refute_includes game.inspect, 'the loop'
+        end
+      end
+    RUBY
+  end
+
+  # A game owns its names: every method and instance variable the loop uses, and the readers,
+  # defined by a game for its own meaning (here: each raises if the loop calls it, and each
+  # instance variable holds a poison), leave the loop running; the hooks are all it calls.
+  # The names come from the kit's code, so a helper added later is covered too.
+  def test_a_game_owns_its_names
+    r = Harness.run_game(kit_game(<<~'RUBY'))
+      machinery = Nimbrel::Game.const_get(:Loop)
+      legacy = %i[state clock feed dispatch open_window shut_down loop_frames limit_frame pump_events take_screenshots]
+      api = Nimbrel::Game.public_instance_methods(false) - Nimbrel::Game::READERS
+      names = (machinery.instance_methods(false) + machinery.private_instance_methods(false) +
+               Nimbrel::Game.private_instance_methods(false) + Nimbrel::Game::READERS + legacy).uniq -
+              api - Nimbrel::Game::HOOKS - %i[initialize]
+      probe = Nimbrel::Game.new(16, 16)
+      ivars = (machinery.of(probe).instance_variables + %i[@__nimbrel_game @state @loop]).uniq
+      puts "names #{names.size}: #{(legacy + %i[width time steps state]).all? { |n| names.include?(n) }}"
+      puts "ivars #{ivars.size}: #{%i[@game @running @input @fed].all? { |n| ivars.include?(n) }}"
+      puts "hidden: #{probe.instance_variables.inspect}"
+
+      class Owner < Nimbrel::Game
+        attr_reader :log
+      end
+      names.each do |name|
+        Owner.define_method(name) { |*| raise "the loop called the game's own #{name}" }
+      end
+      Owner.define_method(:poison) { ivars.each { |ivar| instance_variable_set(ivar, :poison) } }
+      Owner.class_eval do
+        def initialize(*args, **options)
+          super
+          poison
+          @log = []
+        end
+        def setup = (@log << :setup; poison)
+        def update(dt)
+          @log << :update
+          press(:space) if @log.count(:update) == 2
+          quit if @log.count(:update) >= 4 && @log.include?(:key_down)
+        end
+        def draw(alpha) = @log << :draw
+        def key_down(key) = @log << :key_down
+        def closing = puts("closing #{@log.uniq.sort.inspect}")
+      end
+      Owner.new(40, 30, max_fps: nil).run
+      puts 'ran'
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    assert_match(/^names \d+: true$/, r.stdout)
+    assert_match(/^ivars \d+: true$/, r.stdout)
+    assert_includes r.stdout, "hidden: []\n"
+    assert_includes r.stdout, "closing [:draw, :key_down, :setup, :update]\nran\n"
+    assert_equal '', r.errors
   end
 
   # A game's own instance variables, whatever their names, leave the loop alone.

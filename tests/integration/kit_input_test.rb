@@ -1,5 +1,5 @@
 # The kit's key names, colours and held-input state: plain Ruby, checked without the engine
-# (the real key presses reaching a game are in kit_game_test.rb).
+# (records reaching a game's hooks and real key presses are in kit_game_test.rb).
 require 'harness'
 
 $LOAD_PATH.unshift(File.join(Harness::SOURCE_DIR, 'lib'))
@@ -7,7 +7,6 @@ require 'nimbrel/records'
 require 'nimbrel/keys'
 require 'nimbrel/color'
 require 'nimbrel/input'
-require 'nimbrel/game'
 
 class KitInputTest < Minitest::Test
   Keys = Nimbrel::Keys
@@ -40,7 +39,9 @@ class KitInputTest < Minitest::Test
       [[1, 0.5, 0, 0.5], false, [255, 128, 0, 128]],
       [[1, 0.5, 0, 0.5], true, [128, 64, 0, 128]],
       [[0, 1, 0.5, 1], true, [0, 255, 128, 255]],
-      [[1 - 0.1 * 10, 0.1 * 3 / 0.3, 1.0019, 1.0], false, [0, 255, 255, 255]] # arithmetic's slack, clamped
+      [[1 - 0.1 * 10, 0.1 * 3 / 0.3, 1.0019, 1.0], false, [0, 255, 255, 255]], # arithmetic's slack, clamped
+      [[1.3, -0.2, 0.5, 1.5], false, [255, 0, 128, 255]],                      # a fade past its end, clamped
+      [[2, -1, 0, -0.5], true, [0, 0, 0, 0]]
     ].each do |color, premultiplied, bytes|
       assert_equal bytes, [Nimbrel::Color.pack(color, premultiplied)].pack('V').bytes, color.inspect
     end
@@ -48,7 +49,7 @@ class KitInputTest < Minitest::Test
       error = assert_raises(ArgumentError, bad.inspect) { Nimbrel::Color.pack(bad, true) }
       assert_equal "a colour is [red, green, blue] or [red, green, blue, alpha], not #{bad.inspect}", error.message
     end
-    [[2, -1, 0.5, 3], [0, 0, 1.01], [0, 0, 0, -0.1], [0, 0, 1.0021], [Float::NAN, 0, 0]].each do |bad|
+    [[255, 128, 0], [0, 0, 2.01], [0, 0, 0, -1.5], [Float::NAN, 0, 0], [0, Float::INFINITY, 0]].each do |bad|
       error = assert_raises(ArgumentError, bad.inspect) { Nimbrel::Color.pack(bad, true) }
       assert_equal "colour channels are numbers from 0 to 1, not #{bad.inspect}", error.message
     end
@@ -80,44 +81,6 @@ class KitInputTest < Minitest::Test
     assert input.key_pressed?(:space)
     refute input.key_down?(:space)
     assert_raises(ArgumentError) { input.key_down?(:nope) }
-  end
-
-  # A game that writes down each hook called; quit only when asked to quit.
-  class HookGame < Nimbrel::Game
-    attr_reader :calls
-
-    def initialize(**options)
-      super(64, 64, **options)
-      @calls = []
-    end
-
-    %i[key_down key_up mouse_down mouse_up mouse_move quit].each do |hook|
-      define_method(hook) { |*args| @calls << [hook, *args] }
-    end
-
-    def feed(*records)
-      records.each { |record| send(:dispatch, record) }
-      self
-    end
-  end
-
-  # Each record reaches its hook with names where the kit has them and codes where it has
-  # none; Escape quits unless the game said otherwise.
-  def test_records_reach_the_game_hooks
-    records = [
-      KeyboardEvent.new(true, 1000, []), KeyboardEvent.new(false, 1000, []),
-      MouseMotionEvent.new([7, 8], [1, 1]),
-      MouseButtonEvent.new(true, 4, [1, 2]), MouseButtonEvent.new(false, 4, [1, 2]),
-      MouseButtonEvent.new(true, 5, [3, 4]), MouseButtonEvent.new(true, 9, [5, 6]),
-      MouseButtonEvent.new(false, 1, [9, 10]),
-      KeyboardEvent.new(true, Keys::ESCAPE, []), KeyboardEvent.new(false, Keys::ESCAPE, [])
-    ]
-    hooks = [[:key_down, 1000], [:key_up, 1000], [:mouse_move, 7, 8], [:mouse_down, :wheel_up, 1, 2],
-             [:mouse_up, :wheel_up, 1, 2], [:mouse_down, :wheel_down, 3, 4], [:mouse_down, 9, 5, 6],
-             [:mouse_up, :left, 9, 10]]
-    assert_equal hooks + [[:quit], [:key_up, :escape]], HookGame.new.feed(*records).calls
-    assert_equal hooks + [[:key_down, :escape], [:key_up, :escape]],
-                 HookGame.new(quit_on_escape: false).feed(*records).calls
   end
 
   def test_keys_without_names_and_wheel_buttons_are_held_state_too

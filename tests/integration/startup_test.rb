@@ -76,6 +76,39 @@ class StartupTest < Minitest::Test
     end
   end
 
+  # In development RubyGems loads on first use: by a require the load path cannot satisfy, by
+  # Kernel#gem or by the constant Gem; error messages keep did_you_mean's suggestions. A
+  # RUBYOPT loads gems at once (it may require one).
+  def test_gems_load_on_first_use_in_development
+    skip 'a Windows engine carries its own Ruby and has no gems' if H::WINDOWS
+    script = <<~'RUBY'
+      puts "before: #{$LOADED_FEATURES.any? { |f| f.end_with?('/rubygems.rb') }}"
+      begin
+        undefined_nimbrel_name
+      rescue NameError => e
+        puts "suggests: #{e.message.include?('Did you mean?') || e.respond_to?(:corrections)}"
+      end
+      case ARGV[0]
+      when 'require' then require 'minitest'
+      when 'gem' then gem 'minitest'
+      when 'constant' then Gem::Version
+      end
+      puts "after #{ARGV[0]}: #{defined?(Gem::Specification).inspect} #{$LOADED_FEATURES.any? { |f| f.end_with?('/rubygems.rb') }}"
+      begin
+        require 'no_such_library_anywhere'
+      rescue LoadError => e
+        puts "missing: #{e.path}"
+      end
+    RUBY
+    [[{}, 'require', 'before: false'], [{}, 'gem', 'before: false'], [{}, 'constant', 'before: false'],
+     [{ 'RUBYOPT' => '-W0' }, 'require', 'before: true']].each do |env, use, before|
+      r = H.run_game(plain_game(script), args: [use], env: env)
+      assert_equal 0, r.status, r.to_s
+      assert_includes r.stdout, "#{before}\nsuggests: true\nafter #{use}: \"constant\" true\n" \
+                                "missing: no_such_library_anywhere\n", [env, use].inspect
+    end
+  end
+
   def test_no_audio_device_starts_silently
     r = H.run_game(plain_game, env: { 'ALSOFT_DRIVERS' => 'nosuch' })
     assert_equal 0, r.status, r.to_s

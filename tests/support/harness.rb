@@ -78,7 +78,8 @@ module Harness
   end
 
   def engine_env(env, windows = WINDOWS)
-    env = { 'SDL_VIDEODRIVER' => 'x11', 'ALSOFT_DRIVERS' => 'null' }.merge(env)
+    # The kit's error screen waits for the player: tests that want it turn it on.
+    env = { 'SDL_VIDEODRIVER' => 'x11', 'ALSOFT_DRIVERS' => 'null', 'NIMBREL_ERROR_SCREEN' => '0' }.merge(env)
     return env unless windows
     # SDL on Windows draws through its own default driver; Wine reaches the X server.
     env['SDL_VIDEODRIVER'] = nil if env['SDL_VIDEODRIVER'] == 'x11'

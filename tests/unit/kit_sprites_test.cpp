@@ -52,6 +52,7 @@ TEST(PackColor, ChannelsRoundAndPremultiplyAndOthersAreRefused) {
       {{1, 1, 1, 0.5}, true, 0x80808080u},  // 127.5 rounds away from zero
       {{0.2, 0, 1, 0}, true, 0x00000000u},  // no alpha: nothing left
       {{1.0000000000000002, -1e-9, 0.3 - 0.1 * 3, 1.001}, false, 0xFF0000FFu},  // arithmetic's slack, clamped
+      {{1.4, -0.3, 2, -1}, false, 0x00FF00FFu},                              // up to a unit outside, clamped
   };
   for (const Case &c : cases) {
     uint32_t packed = 0;
@@ -65,8 +66,8 @@ TEST(PackColor, ChannelsRoundAndPremultiplyAndOthersAreRefused) {
   };
   const Refused refused[] = {
       {{1, 1}, kit::ColorCheck::wrong_count},          {{1, 1, 1, 1, 1}, kit::ColorCheck::wrong_count},
-      {{1, 1, 1, NAN}, kit::ColorCheck::out_of_range}, {{2, 0, 0}, kit::ColorCheck::out_of_range},
-      {{0, -0.01, 0}, kit::ColorCheck::out_of_range},  {{0, 0, 0, 1.5}, kit::ColorCheck::out_of_range},
+      {{1, 1, 1, NAN}, kit::ColorCheck::out_of_range}, {{255, 0, 0}, kit::ColorCheck::out_of_range},
+      {{0, -1.01, 0}, kit::ColorCheck::out_of_range},  {{0, 0, 0, 2.5}, kit::ColorCheck::out_of_range},
       {{INFINITY, 0, 0}, kit::ColorCheck::out_of_range},
   };
   for (const Refused &r : refused) {

@@ -28,19 +28,31 @@ class ShippedLayoutTest : public testing::Test {
   std::string dir_;
 };
 
+// Gems load on first use, or at once when a RUBYOPT may name one.
 TEST_F(ShippedLayoutTest, DevelopmentKeepsTheInterpretersOwnStart) {
   fs::create_directories(dir_ + "/lib");  // a lib/ without Ruby's library is not a download
-  nb_shipped::InterpreterStart start = nb_shipped::plan_interpreter_start(dir_, "Nimbrel");
-  EXPECT_FALSE(start.shipped);
-  EXPECT_EQ(start.options, (Words{"Nimbrel", "-e", ""}));
-  EXPECT_TRUE(start.load_path.empty());
-  EXPECT_FALSE(nb_shipped::plan_interpreter_start("", "Nimbrel").shipped);
+  struct Case {
+    const char *rubyopt;
+    Words options;
+    bool on_demand;
+  } cases[] = {{nullptr, {"Nimbrel", "--disable=gems", "-e", ""}, true},
+               {"", {"Nimbrel", "--disable=gems", "-e", ""}, true},
+               {"-rbundler/setup", {"Nimbrel", "-e", ""}, false}};
+  for (const Case &c : cases) {
+    nb_shipped::InterpreterStart start = nb_shipped::plan_interpreter_start(dir_, "Nimbrel", c.rubyopt);
+    EXPECT_FALSE(start.shipped);
+    EXPECT_EQ(start.options, c.options) << (c.rubyopt ? c.rubyopt : "no RUBYOPT");
+    EXPECT_EQ(start.gems_on_demand, c.on_demand);
+    EXPECT_TRUE(start.load_path.empty());
+  }
+  EXPECT_FALSE(nb_shipped::plan_interpreter_start("", "Nimbrel", nullptr).shipped);
 }
 
 TEST_F(ShippedLayoutTest, DownloadUsesItsOwnRubyLibraryOnly) {
   fs::create_directories(dir_ + "/lib/ruby/native");
-  nb_shipped::InterpreterStart start = nb_shipped::plan_interpreter_start(dir_, "Nimbrel");
+  nb_shipped::InterpreterStart start = nb_shipped::plan_interpreter_start(dir_, "Nimbrel", "-rbundler/setup");
   EXPECT_TRUE(start.shipped);
+  EXPECT_FALSE(start.gems_on_demand);
   Words load_path{dir_ + "/lib/ruby", dir_ + "/lib/ruby/native"};
   EXPECT_EQ(start.load_path, load_path);
   EXPECT_EQ(start.options, (Words{"Nimbrel", "--disable=gems,rubyopt", "-I", load_path[0], "-I", load_path[1],

@@ -1,0 +1,50 @@
+// The engine's JavaScript side in the browser (linked with --js-library).
+mergeInto(LibraryManager.library, {
+  // Emscripten's SDL tells keypad keys from the others only while Num Lock is on, by their
+  // character: with it off, keypad 0 is Insert. The engine gets the keypad's own scan codes
+  // (| 1024, as emscripten reports keys without a character), which src/base/web_keys.cpp
+  // turns into SDL 1.2's keypad numbers, as SDL 1.2 reports them whatever Num Lock says.
+  $NimbrelKeys__deps: ['$SDL'],
+  $NimbrelKeys: {
+    keypad: {
+      Numpad0: 98, Numpad1: 89, Numpad2: 90, Numpad3: 91, Numpad4: 92, Numpad5: 93, Numpad6: 94,
+      Numpad7: 95, Numpad8: 96, Numpad9: 97, NumpadDecimal: 99, NumpadDivide: 84,
+      NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88, NumpadEqual: 103
+    },
+    install: function() {
+      var lookup = SDL.lookupKeyCodeForEvent;
+      SDL.lookupKeyCodeForEvent = function(event) {
+        var scan = event.location === 3 ? NimbrelKeys.keypad[event.code] : undefined;
+        return scan !== undefined ? (scan | 1024) : lookup(event);
+      };
+    }
+  },
+
+  // NB.swap_buffers: the frame is the browser's once the script yields to it; the script goes
+  // on at the next animation frame. Listed in ASYNCIFY_IMPORTS.
+  nb_web_wait_frame__deps: ['$NimbrelKeys'],
+  nb_web_wait_frame__postset: 'addOnInit(function() { NimbrelKeys.install(); });',
+  nb_web_wait_frame: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      requestAnimationFrame(function() { wakeUp(); });
+    });
+  },
+
+  // The music refill's timers (src/base/platform_web.cpp).
+  nb_web_set_timeout: function(milliseconds, timer) {
+    return setTimeout(function() { Module['_nb_web_fire_timer'](timer); }, milliseconds);
+  },
+  nb_web_clear_timeout: function(id) {
+    clearTimeout(id);
+  },
+
+  // The error report a guard caught, for the page to show instead of a blank canvas.
+  nb_web_report_error: function(className, message, backtrace) {
+    var report = {
+      className: UTF8ToString(className),
+      message: UTF8ToString(message),
+      backtrace: UTF8ToString(backtrace).split('\n').filter(function(line) { return line; })
+    };
+    if (Module['onGameError']) Module['onGameError'](report);
+  },
+});
