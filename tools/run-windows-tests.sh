@@ -22,14 +22,10 @@ tests=("$@")
 
 prefix=$(mktemp -d /tmp/nimbrel-wine-XXXXXX)
 logs=$(mktemp -d /tmp/nimbrel-windows-tests-XXXXXX)
-# Each Wine server keeps its socket in a folder of TMPDIR that outlives it: the run's own, which
-# the tests' folders share.
-export TMPDIR
-TMPDIR=$(mktemp -d /tmp/nimbrel-windows-tmp-XXXXXX)
 export WINEPREFIX=$prefix WINEDEBUG=-all
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$prefix" "$logs" "$TMPDIR"
+  rm -rf "$prefix" "$logs"
 }
 trap cleanup EXIT
 started=$(date +%s)
