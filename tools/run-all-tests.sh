@@ -24,12 +24,16 @@ phase_done() {
 mkdir -p "$windows_build" "$web_build"
 deps_log=$windows_build/deps-background.log
 web_deps_log=$web_build/deps-background.log
+# The Windows libraries' status, written when they are done: the Windows engine is built and
+# tested then, while the browser libraries are still being built.
+windows_done=$windows_build/deps-background.status
+rm -f "$windows_done"
 # A process group of its own (job control on while it starts), so that everything it started ends
 # with it when this run stops early; not a session of its own, which would give it a scheduling
 # group of its own and so an equal share of the processors whatever its niceness.
 # The two one after the other: each uses every processor it is given.
 set -m
-nice -n 19 bash -c "./tools/build-windows-deps.sh >'$deps_log' 2>&1; status=\$?
+nice -n 19 bash -c "./tools/build-windows-deps.sh >'$deps_log' 2>&1; status=\$?; echo \$status >'$windows_done'
   ./tools/build-web-deps.sh >'$web_deps_log' 2>&1 && exit \$status" &
 deps=$!
 set +m
@@ -49,20 +53,27 @@ phase_done "Linux tests"
 ./tools/run-fuzz.sh --brief "$fuzz_build" "$fuzz_seconds"
 phase_done "Fuzzing"
 
-echo "=== Waiting for the Windows and browser libraries (logs: $deps_log, $web_deps_log)"
-deps_status=0
-wait "$deps" || deps_status=$?
-deps=
 # A failure is reported by make windows or make web below, which build what is missing themselves.
-if [[ $deps_status -ne 0 ]]; then
-  echo "The background build of the Windows or browser libraries failed:"
-  tail -n 20 "$deps_log" "$web_deps_log" 2>/dev/null || true
+echo "=== Waiting for the Windows libraries (log: $deps_log)"
+while [[ ! -s $windows_done ]] && kill -0 "$deps" 2>/dev/null; do sleep 1; done
+if [[ $(cat "$windows_done" 2>/dev/null) != 0 ]]; then
+  echo "The background build of the Windows libraries failed:"
+  tail -n 20 "$deps_log" 2>/dev/null || true
 fi
-phase_done "Windows and browser libraries (after the Linux tests)"
+phase_done "Windows libraries (after the Linux tests)"
 "$make" windows
 phase_done "Windows build"
 ./tools/run-windows-tests.sh "$windows_build" "$build"
 phase_done "Windows tests"
+echo "=== Waiting for the browser libraries (log: $web_deps_log)"
+deps_status=0
+wait "$deps" || deps_status=$?
+deps=
+if [[ $deps_status -ne 0 ]]; then
+  echo "The background build of the Windows or browser libraries failed:"
+  tail -n 20 "$web_deps_log" 2>/dev/null || true
+fi
+phase_done "Browser libraries (after the Windows tests)"
 "$make" web
 phase_done "Browser build"
 ./tools/run-web-tests.sh "$web_build" "$build"
