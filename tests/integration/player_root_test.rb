@@ -53,7 +53,8 @@ class PlayerRootTest < Minitest::Test
     env = StarCatcherDemo.wave_env(File.dirname(wav), wav).merge('NIMBREL_EXAMPLE_DEMO' => '1')
     player = run_in_root([IN_ROOT, File.join(download, 'examples')], env)
     assert_equal 0, player.status, player.to_s
-    assert_equal '', player.errors
+    # The first run on a machine makes the clean system, and says so.
+    assert_equal '', player.errors.lines.reject { |line| line.start_with?('[player-root] ') }.join
     assert_equal dev.stdout.lines.drop(1).join, player.stdout
 
     wave = MusicHelpers::Wave.read(wav)
