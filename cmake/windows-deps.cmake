@@ -1,12 +1,12 @@
 # The Windows build's libraries, as imported targets, from the list tools/build-windows-deps.sh
-# writes (one NAME=PREFIX line per library), and the runtime files the engine needs beside it.
+# writes (one "NAME=PREFIX VERSION" line per library), and the runtime files the engine needs beside it.
 if(NOT NIMBREL_WINDOWS_DEPS OR NOT EXISTS "${NIMBREL_WINDOWS_DEPS}")
   message(FATAL_ERROR "Set NIMBREL_WINDOWS_DEPS to the list tools/build-windows-deps.sh wrote "
                       "(make windows does this)")
 endif()
 file(STRINGS "${NIMBREL_WINDOWS_DEPS}" windows_dep_lines)
 foreach(line ${windows_dep_lines})
-  string(REGEX MATCH "^([a-z]+)=(.*)$" matched "${line}")
+  string(REGEX MATCH "^([a-z]+)=([^ ]*)" matched "${line}")
   if(matched)
     set(WIN_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
   endif()

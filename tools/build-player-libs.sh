@@ -11,7 +11,7 @@
 # Each lands in $NIMBREL_PLAYER_CACHE/NAME-VERSION-KEY (by default /var/cache/nimbrel/linux as
 # root, ~/.cache/nimbrel/linux otherwise), KEY a hash of the Debian version, the recipe and the
 # compiler, so that a changed recipe or a new Debian revision builds again. With --list, FILE
-# receives one "NAME=PREFIX" line per library (what nimbrel-pack --linux reads).
+# receives one "NAME=PREFIX VERSION" line per library (what nimbrel-pack --linux reads).
 set -euo pipefail
 
 if [[ $(id -u) -eq 0 ]]; then
@@ -29,7 +29,7 @@ declare -A source=(
   [openal]="openal-soft 1.24.2 trixie"
 )
 order=(sdl openal)
-declare -A prefix=()
+declare -A needs=()
 
 log() { echo "[player-libs] $*" >&2; }
 
@@ -62,55 +62,13 @@ recipe_openal() {
 
 # --- machinery --------------------------------------------------------------------------
 
-"$here/install-deps.sh" build-essential cmake dpkg-dev libx11-dev libxext-dev libgl-dev \
-  libasound2-dev libpulse-dev libpipewire-0.3-dev
-
-# shellcheck source=tools/debian-sources.sh
-source "$here/debian-sources.sh"
-export DEBIAN_SOURCES_DIR=$CACHE/debian-sources
-
-build_one() {
-  local name=$1 spec version key dest
-  read -ra spec <<<"${source[$name]}"
-  version=$(debian_source_resolve "${spec[0]}" "${spec[1]}" "${spec[@]:2}") || exit 1
-  key=$({
-    echo "${spec[0]} $version"
-    declare -f "recipe_$name"
-    gcc --version | head -1
-  } | sha256sum | cut -c1-12)
-  dest="$CACHE/$name-$(echo "$version" | tr ':+~' '___')-$key"
-  prefix[$name]=$dest
-  [[ -f $dest/.complete ]] && return
-  mkdir -p "$CACHE"
-  exec 9>"$dest.lock"
-  flock 9
-  if [[ ! -f $dest/.complete ]]; then
-    local work started status=0
-    work=$(mktemp -d "$CACHE/work.XXXXXX")
-    started=$(date +%s)
-    log "building $name from Debian's ${spec[0]} $version into $dest"
-    rm -rf "$dest"
-    debian_source_unpack "${spec[0]}" "$version" "$work/src" "${spec[@]:2}" || { rm -rf "$work"; exit 1; }
-    # Started apart and waited for: inside a condition `set -e` would not stop a failed recipe.
-    (cd "$work/src" && "recipe_$name" "$dest") >"$work/build.log" 2>&1 &
-    wait $! || status=$?
-    if [[ $status -ne 0 ]]; then
-      tail -n 40 "$work/build.log" >&2
-      log "$name failed; its tree and build.log are in $work"
-      exit 1
-    fi
-    echo "${spec[0]} $version" >"$dest/debian-source"
-    touch "$dest/.complete"
-    rm -rf "$work"
-    log "built $name in $(($(date +%s) - started)) s"
-  fi
-  exec 9>&-
+install_packages() {
+  "$here/install-deps.sh" build-essential cmake dpkg-dev libx11-dev libxext-dev libgl-dev \
+    libasound2-dev libpulse-dev libpipewire-0.3-dev
 }
 
-list_file=
-if [[ ${1:-} == --list ]]; then list_file=$2; shift 2; fi
-for name in "${order[@]}"; do build_one "$name"; done
-if [[ -n $list_file ]]; then
-  mkdir -p "$(dirname "$list_file")"
-  for name in "${order[@]}"; do echo "$name=${prefix[$name]}"; done >"$list_file"
-fi
+key_parts() { gcc --version | head -1; }
+
+# shellcheck source=tools/deps-cache.sh
+source "$here/deps-cache.sh"
+deps_main "$@"

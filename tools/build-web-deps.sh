@@ -32,12 +32,10 @@ declare -A source=(
   [glu]="libglu 9.0.2"
   [ruby]="ruby3.1 3.1.2"
 )
-declare -A version=()
 # What each library is built against.
 declare -A needs=([vorbis]=ogg [png]=zlib [freetype]=zlib [ruby]=zlib)
 order=(zlib ogg vorbis png freetype glu ruby)
 
-declare -A prefix=()
 
 log() { echo "[web-deps] $*" >&2; }
 
@@ -140,81 +138,12 @@ install_packages() {
     xz-utils fonts-dejavu-core
 }
 
-# shellcheck source=tools/debian-sources.sh
-source "$here/debian-sources.sh"
-export DEBIAN_SOURCES_DIR=$CACHE/debian-sources
-
-# version[NAME]: the Debian version the archive serves for the pinned upstream one.
-resolve_version() {
-  local name=$1 spec
-  read -ra spec <<<"${source[$name]}"
-  version[$name]=$(debian_source_resolve "${spec[0]}" "${spec[1]}" "${spec[@]:2}") || exit 1
+key_parts() {
+  declare -f fresh_config_sub
+  [[ $1 == ruby ]] && echo "$RUBY_EXTS"
+  emcc --version | head -1
 }
 
-key_of() {
-  local name=$1 dep
-  {
-    echo "${source[$name]%% *} ${version[$name]}"
-    declare -f "recipe_$name" fresh_config_sub
-    [[ $name == ruby ]] && echo "$RUBY_EXTS"
-    emcc --version | head -1
-    for dep in ${needs[$name]:-}; do echo "${prefix[$dep]}"; done
-  } | sha256sum | cut -c1-12
-}
-
-build_one() {
-  local name=$1 key dest package=${source[$1]%% *}
-  resolve_version "$name"
-  key=$(key_of "$name")
-  dest="$CACHE/$name-$(echo "${version[$name]}" | tr ':+~' '___')-$key"
-  prefix[$name]=$dest
-  [[ -f $dest/.complete ]] && return
-  mkdir -p "$CACHE"
-  exec 9>"$dest.lock"
-  flock 9
-  if [[ ! -f $dest/.complete ]]; then
-    local work started spec
-    read -ra spec <<<"${source[$name]}"
-    work=$(mktemp -d "$CACHE/work.XXXXXX")
-    started=$(date +%s)
-    log "building $name from Debian's $package ${version[$name]} into $dest"
-    rm -rf "$dest"
-    debian_source_unpack "$package" "${version[$name]}" "$work/src" "${spec[@]:2}" ||
-      { rm -rf "$work"; exit 1; }
-    local status=0
-    # Started apart and waited for: inside a condition `set -e` would not stop a failed recipe.
-    (cd "$work/src" && "recipe_$name" "$dest") >"$work/build.log" 2>&1 &
-    wait $! || status=$?
-    if [[ $status -ne 0 ]]; then
-      tail -n 40 "$work/build.log" >&2
-      log "$name failed; its tree and build.log are in $work"
-      exit 1
-    fi
-    echo "$package ${version[$name]}" >"$dest/debian-source"
-    touch "$dest/.complete"
-    rm -rf "$work"
-    log "built $name in $(($(date +%s) - started)) s"
-  fi
-  exec 9>&-
-}
-
-list_file=
-if [[ ${1:-} == --list ]]; then list_file=$2; shift 2; fi
-wanted=("$@")
-[[ ${#wanted[@]} -gt 0 ]] || wanted=("${order[@]}")
-
-install_packages
-for name in "${order[@]}"; do
-  for w in "${wanted[@]}"; do
-    if [[ $w == "$name" || " ${needs[$w]:-} " == *" $name "* ]]; then build_one "$name"; break; fi
-  done
-done
-for name in "${order[@]}"; do
-  [[ -n ${prefix[$name]:-} ]] && log "$name: Debian's ${source[$name]%% *} ${version[$name]}"
-done
-if [[ -n $list_file ]]; then
-  mkdir -p "$(dirname "$list_file")"
-  for name in "${order[@]}"; do
-    [[ -n ${prefix[$name]:-} ]] && echo "$name=${prefix[$name]} ${version[$name]}"
-  done >"$list_file"
-fi
+# shellcheck source=tools/deps-cache.sh
+source "$here/deps-cache.sh"
+deps_main "$@"

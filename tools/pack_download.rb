@@ -305,7 +305,7 @@ module NimbrelPack
 
     # {soname => path} of the player builds' libraries.
     def player_libraries
-      prefixes = File.file?(@player_libs_list) ? File.read(@player_libs_list).scan(/^(\w+)=(.+)$/).to_h : {}
+      prefixes = File.file?(@player_libs_list) ? File.read(@player_libs_list).scan(/^(\w+)=(\S+)/).to_h : {}
       PLAYER_LIBRARIES.each_with_object({}) do |name, found|
         prefix = prefixes[name]
         unless prefix && File.file?(File.join(prefix, '.complete'))
