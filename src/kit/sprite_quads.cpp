@@ -193,16 +193,10 @@ QuadDrawResult draw_quad_arrays(const float *vertices, const float *coords, cons
   const GLuint *indices = quad_triangle_indices(quads);
   if (!indices) return QuadDrawResult::no_memory;
   // Unanswered queries (no context, or between Begin and End) leave these at -1.
-  GLint depth = -1, max_depth = -1, list = -1;
+  GLint depth = -1, max_depth = -1;
   glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
   glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &max_depth);
-  glGetIntegerv(GL_LIST_INDEX, &list);
-  if (depth < 0 || max_depth < 0 || list < 0) return QuadDrawResult::refused;
-  // Nor into a display list the game is compiling: the list may have a Begin open that no query
-  // reports, and Mesa 22.3's list compiler, given this draw among a game's evaluator and
-  // primitive calls, was seen to corrupt its own list memory (glEndList or glDeleteLists then
-  // abort in free()).
-  if (list != 0) return QuadDrawResult::refused;
+  if (depth < 0 || max_depth < 0) return QuadDrawResult::refused;
   const LaterArrays later = later_arrays();
   if (later == LaterArrays::unknown) return QuadDrawResult::refused;
   if (depth >= max_depth) return QuadDrawResult::stack_full;

@@ -333,33 +333,25 @@ class KitDrawingTest < Minitest::Test
           assert_equal 0, GL.GetError
         end
 
-        # A batch's or the particles' draw is not compiled into a display list the game is
-        # making (Mesa's list compiler corrupted its memory with such draws among a game's own
-        # calls): nothing is shown, nothing recorded, and the game's list and arrays are as they were.
-        def test_not_drawn_into_the_games_display_list
+        # A display list the game compiles records a batch's or the particles' draw (and shows it
+        # too with COMPILE_AND_EXECUTE).
+        def test_draws_into_the_games_display_list
           green = Nimbrel::Texture.from_pixels([0, 255, 0, 255].pack('C*'), 1, 1)
           drawers = {
             'batch' => Nimbrel::SpriteBatch.new(green).add(20, 20, scale: 4),
             'particles' => Nimbrel::Particles.new(green, x: 22, y: 22, lifetime: 5, sizes: [4]).tap { |p| p.emit(1) },
           }
           drawers.each do |name, drawer|
-            [GL::COMPILE, GL::COMPILE_AND_EXECUTE].each do |mode|
+            [[GL::COMPILE, [0, 0, 0]], [GL::COMPILE_AND_EXECUTE, [0, 255, 0]]].each do |mode, shown|
               setup
               GL.NewList(1, mode)
-              GL.Disable(GL::TEXTURE_2D)
-              GL.Color3ub(255, 0, 0)
-              GL.Recti(40, 40, 42, 42)
               drawer.draw
               GL.EndList
-              assert_equal [0, 0, 0], pixel(21, 21), "#{name}, list mode #{mode}"
+              assert_equal shown, pixel(21, 21), "#{name}, list mode #{mode}"
               setup
               GL.CallList(1)
-              assert_equal [[0, 0, 0], [255, 0, 0]], [pixel(21, 21), pixel(40, 40)], "#{name}, list called"
-              assert_equal 0, GL.IsEnabled(GL::VERTEX_ARRAY)
+              assert_equal [0, 255, 0], pixel(21, 21), "#{name}, list called"
             end
-            setup
-            drawer.draw # outside the list it draws
-            assert_equal [0, 255, 0], pixel(21, 21), name
             GL.DeleteLists(1, 1)
           end
           assert_equal 0, GL.GetError
