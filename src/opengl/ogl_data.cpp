@@ -884,10 +884,19 @@ VALUE gl_EvalMesh1(VALUE, VALUE mode, VALUE i1, VALUE i2) {
   return Qnil;
 }
 
+// Mesa 22.3 corrupts a display list's memory (glEndList or glDeleteLists then abort in free())
+// when it runs a LINE mesh of a two-dimensional map while compiling: given with
+// COMPILE_AND_EXECUTE, or in a list that such a list calls. A LINE mesh is therefore never
+// compiled into a list, and no list can hold one.
 VALUE gl_EvalMesh2(VALUE, VALUE mode, VALUE i1, VALUE i2, VALUE j1, VALUE j2) {
   const GLenum m = num2glenum(mode);
   const GLint ifirst = num2glint(i1), ilast = num2glint(i2);
   const GLint jfirst = num2glint(j1);
-  glEvalMesh2(m, ifirst, ilast, jfirst, num2glint(j2));
+  const GLint jlast = num2glint(j2);
+  if (m == GL_LINE && gl_list_compiling())
+    rb_raise(rb_eArgError,
+             "GL.EvalMesh2: LINE meshes are not compiled into display lists (this OpenGL corrupts "
+             "the list's memory when it runs one while compiling)");
+  glEvalMesh2(m, ifirst, ilast, jfirst, jlast);
   return Qnil;
 }

@@ -119,6 +119,27 @@ class GlSafetyTest < Minitest::Test
         end
       end
 
+      # A LINE mesh of a two-dimensional map is drawn, but never compiled into a display list:
+      # run while compiling (COMPILE_AND_EXECUTE, or a list holding one called from such a list),
+      # it corrupted the list's memory. The other mesh modes compile.
+      def test_line_meshes_of_two_dimensional_maps_stay_out_of_lists
+        GL.Map2d(GL::MAP2_VERTEX_3, 0.0, 1.0, 3, 2, 0.0, 1.0, 6, 2, [0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0])
+        GL.Enable(GL::MAP2_VERTEX_3)
+        GL.MapGrid2d(4, 0.0, 1.0, 3, 0.0, 1.0)
+        GL.EvalMesh2(GL::LINE, 0, 4, 0, 3)
+        [GL::COMPILE, GL::COMPILE_AND_EXECUTE].each do |list_mode|
+          GL.NewList(1, list_mode)
+          error = assert_raises(ArgumentError) { GL.EvalMesh2(GL::LINE, 0, 4, 0, 3) }
+          assert_match(/not compiled into display lists/, error.message)
+          [GL::FILL, GL::POINT].each { |mesh| GL.EvalMesh2(mesh, 0, 4, 0, 3) }
+          GL.EndList
+          GL.DeleteLists(1, 1)
+        end
+        GL.EvalMesh2(GL::LINE, 0, 4, 0, 3) # after the list, drawn again
+      ensure
+        GL.Disable(GL::MAP2_VERTEX_3)
+      end
+
       # A stride OpenGL takes, however large, needs no array of that size.
       def test_huge_strides_are_taken
         GL.Map1d(GL::MAP1_VERTEX_3, 0.0, 1.0, 2**28, 2, [[5, 6, 0]])
@@ -478,7 +499,7 @@ class GlSafetyTest < Minitest::Test
   RUBY
 
   def test_in_engine
-    assert_in_engine_tests_pass(IN_ENGINE, runs: 21)
+    assert_in_engine_tests_pass(IN_ENGINE, runs: 22)
   end
 
   # With no screen there is no OpenGL context: nothing writes the names.

@@ -27,17 +27,12 @@ class HostileCallsTest < Minitest::Test
   # store (its memcpy goes through the sanitizer), a Mesa fault the binding cannot avoid and
   # harmless on the plain build; suppressing it would also hide Mesa reading past a script's
   # String. With no list ever compiled, EndList, CallList and the rest still meet a context.
-  # On the plain build without GL.EvalCoord2d: compiled into a display list, Mesa 22.3.6's
-  # software renderer writes its node 8 bytes past the end of the list's 1024-byte block (seen by
-  # valgrind: "Invalid write of size 8 ... 1,020 bytes inside a block of size 1,024", in
-  # glEvalCoord2d), and glEndList later aborts in free(); whether a run meets it depends on the
-  # heap's layout.
   # 10000 calls on the sanitizer build (seed 1 takes it seconds there; the next 10000 a minute).
   def test_hostile_calls
     sanitizer = ENV['ASAN_OPTIONS']
     run_hostile(ENV.fetch('NIMBREL_HOSTILE_EXIT_STRETCH', '0.1'),
                 ENV.fetch('NIMBREL_HOSTILE_CALLS', sanitizer ? '10000' : '60000'),
-                leave_out: sanitizer ? 'GL.NewList' : 'GL.EvalCoord2d')
+                leave_out: sanitizer ? 'GL.NewList' : '')
   end
 
   # Calls that end SDL may come from the start: most calls then meet no OpenGL context.
