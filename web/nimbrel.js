@@ -22,7 +22,7 @@ mergeInto(LibraryManager.library, {
 
   // NB.swap_buffers: the frame is the browser's once the script yields to it; the script goes
   // on at the next animation frame. Listed in ASYNCIFY_IMPORTS.
-  nb_web_wait_frame__deps: ['$NimbrelKeys'],
+  nb_web_wait_frame__deps: ['$NimbrelKeys', '$NimbrelOpenAL'],
   nb_web_wait_frame__postset: 'addOnInit(function() { NimbrelKeys.install(); });',
   nb_web_wait_frame: function() {
     return Asyncify.handleSleep(function(wakeUp) {
@@ -81,7 +81,7 @@ mergeInto(LibraryManager.library, {
             return call.apply(null, arguments);
           } catch (error) {
             if (isAlc) {
-              if (!AL.alcErr) AL.alcErr = 0xA004;  // ALC_INVALID_VALUE
+              AL.alcErr = 0xA004;  // ALC_INVALID_VALUE
             } else if (AL.currentCtx) {
               AL.currentCtx.err = 0xA004;  // AL_INVALID_OPERATION
             }
@@ -93,12 +93,6 @@ mergeInto(LibraryManager.library, {
           }
         };
       }
-    },
-
-    // An ALC error, kept until ALC.GetError reads it (the first one stays, as in OpenAL Soft).
-    nb_web_alc_set_error__deps: ['$NimbrelOpenAL'],
-    nb_web_alc_set_error: function(error) {
-      if (!AL.alcErr) AL.alcErr = error;
     }
   });
 })();

@@ -43,6 +43,8 @@ void nb_web_alc_destroy_context(ALCcontext *context);
 ALCboolean nb_web_alc_make_context_current(ALCcontext *context);
 ALCdevice *nb_web_alc_get_contexts_device(ALCcontext *context);
 void nb_web_alc_get_integerv(ALCdevice *device, ALCenum param, ALCsizei size, ALCint *values);
+const ALCchar *nb_web_alc_get_string(ALCdevice *device, ALCenum param);
+ALCenum nb_web_alc_get_error(ALCdevice *device);
 
 #ifdef __cplusplus
 }
@@ -67,4 +69,6 @@ void nb_web_alc_get_integerv(ALCdevice *device, ALCenum param, ALCsizei size, AL
 #define alcMakeContextCurrent nb_web_alc_make_context_current
 #define alcGetContextsDevice nb_web_alc_get_contexts_device
 #define alcGetIntegerv nb_web_alc_get_integerv
+#define alcGetString nb_web_alc_get_string
+#define alcGetError nb_web_alc_get_error
 #define SDL_ListModes nb_web_list_modes

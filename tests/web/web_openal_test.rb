@@ -1,32 +1,42 @@
 # AL and ALC in the browser behave as on Linux where a script misuses them: every AL function
 # with no current context, odd enums, the null context, the current context destroyed, a
 # device closed under its contexts, and an old context object whose id emscripten's OpenAL has
-# handed out again. The same game prints the same lines on both, and the page never ends with
+# handed out again. The same game prints the same lines on both (for odd enums, that there is
+# an error: which one differs between OpenAL Soft and emscripten's), and the page never ends with
 # a JavaScript error.
 require 'web_harness'
 
 class WebOpenALTest < Minitest::Test
   GAME = <<~'RUBY'
-    def show(label)
+    def show(label, any_error: false)
       value = begin
         yield.inspect
       rescue StandardError => e
         "#{e.class}: #{e.message}"
       end
-      puts "#{label}: #{value} al=#{AL.GetError}"
+      error = AL.GetError
+      puts "#{label}: #{value} al=#{any_error ? error != AL::NO_ERROR : error}"
     end
     startup = ALC.GetCurrentContext
     device = ALC.GetContextsDevice(startup)
     source = AL.GenSources(1).first
     buffer = AL.GenBuffers(1).first
-    show('odd enums') do
-      [AL.GetInteger(0x7fff), AL.GetSourcei(source, 0x7fff), AL.GetBufferf(buffer, 0x7fff), AL.IsEnabled(0x7fff)]
+    { 'AL.GetInteger' => -> { AL.GetInteger(0x7fff) }, 'AL.GetSourcei' => -> { AL.GetSourcei(source, 0x7fff) },
+      'AL.GetBufferf' => -> { AL.GetBufferf(buffer, 0x7fff) }, 'AL.IsEnabled' => -> { AL.IsEnabled(0x7fff) },
+      'AL.Sourcei' => -> { AL.Sourcei(source, 0x7fff, 1) }, 'AL.DistanceModel' => -> { AL.DistanceModel(0x1234) },
+      'AL.BufferData' => -> { AL.BufferData(buffer, 0x7777, "\0" * 64, 64, 22050) } }.each do |name, call|
+      show("#{name} with an odd enum", any_error: true, &call)
     end
-    show('odd source parameter') { AL.Sourcei(source, 0x7fff, 1) }
-    show('odd format') { AL.BufferData(buffer, 0x7777, "\0" * 64, 64, 22050) }
-    show('odd distance model') { AL.DistanceModel(0x1234) }
-    show('odd device string') { ALC.GetString(device, 0x7fff) }
-    show('all attributes, room for one') { [ALC.GetIntegerv(device, ALC::ALL_ATTRIBUTES, 1).size, ALC.GetError(device)] }
+    show('ALC.GetString with an odd enum') { [ALC.GetString(device, 0x7fff)] rescue [$!.class, ALC.GetError(device)] }
+    show('all attributes, room for one fewer') do
+      made = ALC.CreateContext(device, [ALC::FREQUENCY, 22050])
+      ALC.MakeContextCurrent(made)
+      size = ALC.GetIntegerv(device, ALC::ATTRIBUTES_SIZE, 1).first
+      [ALC.GetIntegerv(device, ALC::ALL_ATTRIBUTES, size - 1).size == size - 1, ALC.GetError(device)].tap do
+        ALC.MakeContextCurrent(startup)
+        ALC.DestroyContext(made)
+      end
+    end
     show('refresh and sync') do
       made = ALC.CreateContext(device, [ALC::REFRESH, 60, ALC::SYNC, 0])
       [ALC.GetContextsDevice(made).class, ALC.GetError(device)].tap { ALC.DestroyContext(made) }
@@ -98,6 +108,7 @@ class WebOpenALTest < Minitest::Test
     assert_empty result['pageErrors'], WebHarness.describe(result)
     assert_equal 'ended', page['state'], WebHarness.describe(result)
     assert_equal expected, (page['output'] || []).grep(/: .* al=/)
-    assert_empty WebHarness.errors(result), WebHarness.describe(result)
+    # Emscripten's OpenAL notes once that alDopplerVelocity is deprecated; nothing else is written.
+    assert_empty WebHarness.errors(result).grep_v(/\AalDopplerVelocity\(\) is deprecated/), WebHarness.describe(result)
   end
 end

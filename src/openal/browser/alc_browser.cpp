@@ -11,7 +11,9 @@
 // - context attributes it does not know (ALC_REFRESH, ALC_SYNC, anything else) are ignored,
 //   and a frequency of 0 asks for the default (emscripten refuses the context);
 // - ALC_ALL_ATTRIBUTES with room for fewer than all is ALC_INVALID_VALUE (emscripten writes
-//   them all, past the caller's array).
+//   them all, past the caller's array);
+// - an error stays with the device it concerns, or with "no device" when the call named none or
+//   an unknown one, until alcGetError for that device reads it (emscripten keeps one for all).
 // JavaScript errors left in emscripten's AL and ALC functions become their error state
 // (web/nimbrel.js). The names are web_compat.h's.
 #include <AL/alc.h>
@@ -29,8 +31,8 @@
 #undef alcMakeContextCurrent
 #undef alcGetContextsDevice
 #undef alcGetIntegerv
-
-extern "C" void nb_web_alc_set_error(ALCenum error);  // web/nimbrel.js
+#undef alcGetString
+#undef alcGetError
 
 namespace {
 
@@ -44,9 +46,25 @@ std::unordered_map<ALCcontext *, ALCdevice *> &contexts() {
   return *known;
 }
 
+// The last error of each device; nullptr's is that of calls that named no known device.
+std::unordered_map<ALCdevice *, ALCenum> &errors() {
+  static auto *last = new std::unordered_map<ALCdevice *, ALCenum>;
+  return *last;
+}
+
+ALCdevice *error_owner(ALCdevice *device) { return devices().count(device) ? device : nullptr; }
+
+void set_error(ALCdevice *device, ALCenum error) { errors()[error_owner(device)] = error; }
+
+// Moves the error emscripten's OpenAL just set (if any) to the device the call concerned.
+void keep_error(ALCdevice *device) {
+  if (ALCenum error = alcGetError(nullptr)) set_error(device, error);
+}
+
 void destroy_known(ALCcontext *context) {
   if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
   alcDestroyContext(context);
+  keep_error(contexts()[context]);
   contexts().erase(context);
 }
 
@@ -60,7 +78,7 @@ extern "C" ALCdevice *nb_web_alc_open_device(const ALCchar *name) {
 
 extern "C" ALCboolean nb_web_alc_close_device(ALCdevice *device) {
   if (!devices().count(device)) {
-    nb_web_alc_set_error(ALC_INVALID_DEVICE);
+    set_error(nullptr, ALC_INVALID_DEVICE);
     return ALC_FALSE;
   }
   std::vector<ALCcontext *> owned;
@@ -68,13 +86,15 @@ extern "C" ALCboolean nb_web_alc_close_device(ALCdevice *device) {
     if (entry.second == device) owned.push_back(entry.first);
   for (ALCcontext *context : owned) destroy_known(context);
   alcCloseDevice(device);
+  keep_error(device);
   devices().erase(device);
+  errors().erase(device);
   return ALC_TRUE;
 }
 
 extern "C" ALCcontext *nb_web_alc_create_context(ALCdevice *device, const ALCint *attributes) {
   if (!devices().count(device)) {
-    nb_web_alc_set_error(ALC_INVALID_DEVICE);
+    set_error(nullptr, ALC_INVALID_DEVICE);
     return nullptr;
   }
   std::vector<ALCint> kept;
@@ -85,13 +105,14 @@ extern "C" ALCcontext *nb_web_alc_create_context(ALCdevice *device, const ALCint
   }
   kept.insert(kept.end(), {0, 0});
   ALCcontext *context = alcCreateContext(device, kept.data());
+  keep_error(device);
   if (context) contexts()[context] = device;
   return context;
 }
 
 extern "C" void nb_web_alc_destroy_context(ALCcontext *context) {
   if (!contexts().count(context)) {
-    nb_web_alc_set_error(ALC_INVALID_CONTEXT);
+    set_error(nullptr, ALC_INVALID_CONTEXT);
     return;
   }
   destroy_known(context);
@@ -99,17 +120,18 @@ extern "C" void nb_web_alc_destroy_context(ALCcontext *context) {
 
 extern "C" ALCboolean nb_web_alc_make_context_current(ALCcontext *context) {
   if (context && !contexts().count(context)) {
-    nb_web_alc_set_error(ALC_INVALID_CONTEXT);
+    set_error(nullptr, ALC_INVALID_CONTEXT);
     return ALC_FALSE;
   }
   alcMakeContextCurrent(context);
+  keep_error(nullptr);
   return ALC_TRUE;
 }
 
 extern "C" ALCdevice *nb_web_alc_get_contexts_device(ALCcontext *context) {
   auto found = contexts().find(context);
   if (found != contexts().end()) return found->second;
-  nb_web_alc_set_error(ALC_INVALID_CONTEXT);
+  set_error(nullptr, ALC_INVALID_CONTEXT);
   return nullptr;
 }
 
@@ -118,10 +140,27 @@ extern "C" void nb_web_alc_get_integerv(ALCdevice *device, ALCenum param, ALCsiz
   if (param == ALC_ALL_ATTRIBUTES && size > 0 && values) {
     ALCint needed = 0;
     alcGetIntegerv(device, ALC_ATTRIBUTES_SIZE, 1, &needed);
+    keep_error(device);
     if (needed > size) {
-      nb_web_alc_set_error(ALC_INVALID_VALUE);
+      set_error(device, ALC_INVALID_VALUE);
       return;
     }
   }
   alcGetIntegerv(device, param, size, values);
+  keep_error(device);
+}
+
+extern "C" const ALCchar *nb_web_alc_get_string(ALCdevice *device, ALCenum param) {
+  const ALCchar *text = alcGetString(error_owner(device), param);
+  keep_error(device);
+  return text;
+}
+
+extern "C" ALCenum nb_web_alc_get_error(ALCdevice *device) {
+  keep_error(nullptr);  // an error emscripten set outside these functions
+  auto found = errors().find(error_owner(device));
+  if (found == errors().end()) return ALC_NO_ERROR;
+  ALCenum error = found->second;
+  errors().erase(found);
+  return error;
 }
