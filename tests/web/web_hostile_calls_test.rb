@@ -43,7 +43,7 @@ class WebHostileCallsTest < Minitest::Test
             'NIMBREL_HOSTILE_MUSIC_DIR' => '/game/music', 'NIMBREL_HOSTILE_DEPTH' => DEPTH }
     env['NIMBREL_HOSTILE_TRACE'] = '1' if ENV['NIMBREL_HOSTILE_TRACE']
     folder = WebHarness.packed_game(Harness.game(EXECUTE, files: files))
-    result = WebHarness.play(folder, 'env' => env, 'timeout' => (Float(seconds) + 90) * 1000,
+    result = WebHarness.play(folder, 'env' => env, 'timeout' => Float(ENV.fetch('NIMBREL_WEB_HOSTILE_TIMEOUT', Float(seconds) + 90)) * 1000,
                                      'steps' => WebHarness.start_and_finish)
     page = result['page'] || {}
     described = "seed #{seed}: #{WebHarness.describe(result)}"
