@@ -22,7 +22,7 @@ mergeInto(LibraryManager.library, {
 
   // NB.swap_buffers: the frame is the browser's once the script yields to it; the script goes
   // on at the next animation frame. Listed in ASYNCIFY_IMPORTS.
-  nb_web_wait_frame__deps: ['$NimbrelKeys'],
+  nb_web_wait_frame__deps: ['$NimbrelKeys', '$NimbrelOpenAL'],
   nb_web_wait_frame__postset: 'addOnInit(function() { NimbrelKeys.install(); });',
   nb_web_wait_frame: function() {
     return Asyncify.handleSleep(function(wakeUp) {
@@ -48,3 +48,51 @@ mergeInto(LibraryManager.library, {
     if (Module['onGameError']) Module['onGameError'](report);
   },
 });
+
+// Emscripten's OpenAL throws JavaScript errors where OpenAL reports an error (an AL call with no
+// current context, some odd arguments): uncaught, they would end the page. Each AL and ALC
+// function the engine calls is wrapped once, before the engine starts: a thrown error becomes
+// the function's error state (AL_INVALID_OPERATION, ALC_INVALID_VALUE) and a zero result, and is
+// written to standard error once per function when a context is current (with none, OpenAL does
+// nothing, silently). Devices and contexts are checked before they get here
+// (src/openal/browser/alc_browser.cpp).
+(function() {
+  var al = ['alEnable', 'alDisable', 'alIsEnabled', 'alGetString', 'alGetBoolean', 'alGetInteger',
+    'alGetDouble', 'alGetError', 'alListenerf', 'alListeneri', 'alListener3f', 'alListenerfv',
+    'alGetListeneri', 'alGetListenerf', 'alGetListener3f', 'alGenSources', 'alDeleteSources',
+    'alIsSource', 'alSourcei', 'alSourcef', 'alSource3f', 'alSourcefv', 'alGetSourcei',
+    'alGetSourcef', 'alSourcePlay', 'alSourcePause', 'alSourceRewind', 'alSourceStop',
+    'alGenBuffers', 'alDeleteBuffers', 'alIsBuffer', 'alBufferData', 'alGetBufferi',
+    'alGetBufferf', 'alSourceQueueBuffers', 'alSourceUnqueueBuffers', 'alDopplerFactor',
+    'alDopplerVelocity', 'alDistanceModel'];
+  var alc = ['alcCreateContext', 'alcMakeContextCurrent', 'alcProcessContext',
+    'alcSuspendContext', 'alcDestroyContext', 'alcGetError', 'alcGetCurrentContext',
+    'alcOpenDevice', 'alcCloseDevice', 'alcGetContextsDevice', 'alcGetString', 'alcGetIntegerv'];
+  var wraps = al.map(function(name) { return '_' + name + ' = NimbrelOpenAL.guard("' + name + '", _' + name + ', false);'; })
+    .concat(alc.map(function(name) { return '_' + name + ' = NimbrelOpenAL.guard("' + name + '", _' + name + ', true);'; }));
+  mergeInto(LibraryManager.library, {
+    $NimbrelOpenAL__deps: ['$AL'].concat(al, alc),
+    $NimbrelOpenAL__postset: wraps.join('\n'),
+    $NimbrelOpenAL: {
+      reported: {},
+      guard: function(name, call, isAlc) {
+        return function() {
+          try {
+            return call.apply(null, arguments);
+          } catch (error) {
+            if (isAlc) {
+              AL.alcErr = 0xA004;  // ALC_INVALID_VALUE
+            } else if (AL.currentCtx) {
+              AL.currentCtx.err = 0xA004;  // AL_INVALID_OPERATION
+            }
+            if ((isAlc || AL.currentCtx) && !NimbrelOpenAL.reported[name]) {
+              NimbrelOpenAL.reported[name] = true;
+              err(name + ': the browser\'s OpenAL failed (' + error + '): reported as its error');
+            }
+            return 0;
+          }
+        };
+      }
+    }
+  });
+})();

@@ -1,4 +1,4 @@
-// The browser's side of the engine: the file system the page fills, the SDL and OpenAL fixes
+// The browser's side of the engine: the file system the page fills, the SDL fixes
 // web_compat.h names, the frame pacing and a sleep that gives the browser its turn.
 #include "platform.h"
 
@@ -195,12 +195,6 @@ extern "C" void nb_web_sdl_quit(void) {
 extern "C" Uint32 nb_web_sdl_was_init(Uint32 flags) {
 #undef SDL_WasInit
   return sdl_ended ? 0 : SDL_WasInit(flags);
-}
-
-extern "C" ALCboolean nb_web_alc_make_context_current(ALCcontext *context) {
-#undef alcMakeContextCurrent
-  ALCboolean made = alcMakeContextCurrent(context);
-  return context ? made : ALC_TRUE;
 }
 
 extern "C" int nb_web_set_gamma_ramp(const Uint16 *, const Uint16 *, const Uint16 *) {

@@ -11,7 +11,8 @@
 //   sizes are the WebGL context's (emscripten reports its defaults);
 // - the one full-screen mode is the window's size (emscripten answers "any size");
 // - SDL_Quit ends what SDL_WasInit reports (emscripten ignores it, and prints so);
-// - making no context current succeeds (emscripten's alcMakeContextCurrent(NULL) says it failed).
+// - ALC's devices and contexts are checked before emscripten's OpenAL sees them, and behave as
+//   OpenAL Soft's (src/openal/browser/alc_browser.cpp).
 #pragma once
 
 #include <AL/alc.h>
@@ -35,7 +36,15 @@ int nb_web_gl_get_attribute(SDL_GLattr attribute, int *value);
 void nb_web_sdl_quit(void);
 SDL_Rect **nb_web_list_modes(SDL_PixelFormat *format, Uint32 flags);
 Uint32 nb_web_sdl_was_init(Uint32 flags);
+ALCdevice *nb_web_alc_open_device(const ALCchar *name);
+ALCboolean nb_web_alc_close_device(ALCdevice *device);
+ALCcontext *nb_web_alc_create_context(ALCdevice *device, const ALCint *attributes);
+void nb_web_alc_destroy_context(ALCcontext *context);
 ALCboolean nb_web_alc_make_context_current(ALCcontext *context);
+ALCdevice *nb_web_alc_get_contexts_device(ALCcontext *context);
+void nb_web_alc_get_integerv(ALCdevice *device, ALCenum param, ALCsizei size, ALCint *values);
+const ALCchar *nb_web_alc_get_string(ALCdevice *device, ALCenum param);
+ALCenum nb_web_alc_get_error(ALCdevice *device);
 
 #ifdef __cplusplus
 }
@@ -53,5 +62,13 @@ ALCboolean nb_web_alc_make_context_current(ALCcontext *context);
 #define SDL_GL_GetAttribute nb_web_gl_get_attribute
 #define SDL_Quit nb_web_sdl_quit
 #define SDL_WasInit nb_web_sdl_was_init
+#define alcOpenDevice nb_web_alc_open_device
+#define alcCloseDevice nb_web_alc_close_device
+#define alcCreateContext nb_web_alc_create_context
+#define alcDestroyContext nb_web_alc_destroy_context
 #define alcMakeContextCurrent nb_web_alc_make_context_current
+#define alcGetContextsDevice nb_web_alc_get_contexts_device
+#define alcGetIntegerv nb_web_alc_get_integerv
+#define alcGetString nb_web_alc_get_string
+#define alcGetError nb_web_alc_get_error
 #define SDL_ListModes nb_web_list_modes

@@ -54,8 +54,10 @@ GLenum DisplayLists::delete_lists(GLuint first, GLsizei range) {
 
 void DisplayLists::call(GLuint name) {
   if (depth_ >= kMaxNesting) return;
+  if (depth_ == 0) runs_ = 0;
   auto found = lists_.find(name);
-  if (found == lists_.end()) return;
+  if (found == lists_.end() || runs_ >= kMaxRunsPerCall) return;
+  ++runs_;
   // A command may delete or redefine this very list: hold on to what runs.
   const std::shared_ptr<const std::vector<Command>> commands = found->second;
   ++depth_;

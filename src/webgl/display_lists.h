@@ -15,6 +15,9 @@ class DisplayLists {
  public:
   using Command = std::function<void()>;
   static constexpr int kMaxNesting = 64;  // GL_MAX_LIST_NESTING
+  // Lists one outermost call may run in all. A list that calls itself twice would otherwise run
+  // 2^64 times within the nesting limit, and the page would never get its turn again.
+  static constexpr long kMaxRunsPerCall = 1 << 16;
 
   // Each returns GL_NO_ERROR or the error OpenGL reports for the call.
   GLenum new_list(GLuint name, GLenum mode);
@@ -30,7 +33,8 @@ class DisplayLists {
   GLenum compiling_mode() const { return compiling_ ? mode_ : 0; }
   void record(Command command) { pending_.push_back(std::move(command)); }
 
-  // Runs a list; a missing one does nothing, calls nested deeper than kMaxNesting are skipped.
+  // Runs a list; a missing one does nothing, calls nested deeper than kMaxNesting are skipped,
+  // and so are those past kMaxRunsPerCall lists run for the outermost call.
   void call(GLuint name);
   int depth() const { return depth_; }
 
@@ -41,6 +45,7 @@ class DisplayLists {
   GLuint name_ = 0;
   GLenum mode_ = 0;
   int depth_ = 0;
+  long runs_ = 0;  // lists run since the outermost call began
 };
 
 }  // namespace nbgl

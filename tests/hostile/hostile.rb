@@ -10,8 +10,15 @@
 #
 # Each call is written to the trace file as Ruby text before it is made; a trace replays after
 # `require` of this file (Hostile.setup first).
-require 'continuation'
 require 'fileutils'
+# The browser's Ruby has no continuations (a wasm stack cannot be copied): there the procedures
+# that take and call them return as the others do.
+CONTINUATIONS_AVAILABLE = begin
+  require 'continuation'
+  true
+rescue LoadError
+  false
+end
 require 'nimbrel'
 
 module Hostile
@@ -43,10 +50,21 @@ module Hostile
 
   RAISES = Converting.new('Hostile::RAISES') { raise ArgumentError, 'conversion raised' }
   EXITS = Converting.new('Hostile::EXITS') { |v| NB.exit; v }
-  COMPACTS = Converting.new('Hostile::COMPACTS') { |v| GC.compact; v }
+  # The browser's Ruby cannot compact its heap (NotImplementedError): there a full collection
+  # takes its place.
+  COMPACTION = begin
+    GC.compact
+    true
+  rescue NotImplementedError
+    false
+  end
+
+  def self.compact_heap = COMPACTION ? GC.compact : GC.start
+
+  COMPACTS = Converting.new('Hostile::COMPACTS') { |v| Hostile.compact_heap; v }
   HUGE_INT = Converting.new('Hostile::HUGE_INT') { 2**40 }
   RECURSIVE = [1.0].tap { |a| a << a }.freeze
-  DEEP = (1..10_000).reduce([1.0]) { |inner, _| [inner] }
+  DEEP = (1..Integer(ENV.fetch('NIMBREL_HOSTILE_DEPTH', '10000'))).reduce([1.0]) { |inner, _| [inner] }
   WIDE = Array.new(200_000, 0.5).freeze
   HUGE_STRING = ("\xAB".b * (4 << 20)).freeze
   EXIT_HASH = Hash.new { NB.exit; nil }
@@ -109,7 +127,7 @@ module Hostile
     [{ depth: EXITS }, '{ depth: Hostile::EXITS }', :exits], [{ name: EXITS }, '{ name: Hostile::EXITS }', :exits],
     [{ stencil: COMPACTS, name: COMPACTS }, '{ stencil: Hostile::COMPACTS, name: Hostile::COMPACTS }'],
     [{ depth: RAISES }, '{ depth: Hostile::RAISES }'], [EXIT_HASH, 'Hostile::EXIT_HASH', :exits],
-    [Hash.new { GC.compact; nil }, 'Hash.new { GC.compact; nil }'],
+    [Hash.new { Hostile.compact_heap; nil }, 'Hash.new { Hostile.compact_heap; nil }'],
   ])
 
   DEVICE_NAMES = values([['', "''"], ['No Output', "'No Output'"], ['nosuch', "'nosuch'"],
@@ -124,7 +142,7 @@ module Hostile
     raises: proc { raise IndexError, 'procedure raised' },
     throws: proc { throw :hostile },
     exits: proc { NB.exit },
-    compacts: proc { |*args| GC.compact; args.first },
+    compacts: proc { |*args| Hostile.compact_heap; args.first },
     strict: ->(only) { only },
     nothing: proc { nil },
     huge: proc { HUGE_STRING },
@@ -144,7 +162,7 @@ module Hostile
     # from inside one. Not under AddressSanitizer, which takes the interpreter's copy of the
     # stack for reads of its redzones.
     captures: proc do |*args|
-      next args.last if SANITIZED
+      next args.last if SANITIZED || !CONTINUATIONS_AVAILABLE
       taken = callcc { |k| k }
       if taken.is_a?(Continuation)
         CONTINUATIONS.shift if CONTINUATIONS.size >= 4
@@ -155,7 +173,7 @@ module Hostile
     resumes: proc { CONTINUATIONS.last&.call(:resumed) },
   }.freeze
   CONTINUATIONS = []
-  SANITIZED = File.read('/proc/self/maps').include?('libasan')
+  SANITIZED = File.exist?('/proc/self/maps') && File.read('/proc/self/maps').include?('libasan')
   PROCEDURES = values(PROCEDURE_BY_NAME.map do |name, procedure|
     [procedure, "Hostile::PROCEDURE_BY_NAME[#{name.inspect}]", *(name == :exits ? [:exits] : [])]
   end)
@@ -490,7 +508,7 @@ module Hostile
       row(NB::Music, :new, %i[ogg bool]),
       *rows(:music, %i[play stop pause resume], []),
       row(:music, :volume=, [:color]),
-      row(GC, :compact, [], weight: 0.5),
+      row(GC, COMPACTION ? :compact : :start, [], weight: 0.5),
       row(GC, :start, [], weight: 0.5),
     ]
   end
@@ -803,9 +821,16 @@ module Hostile
     FileUtils.rm_rf(FONT_DIR)
     FileUtils.mkdir_p(File.join(FONT_DIR, 'folder.ttf'))
     font_files.first(LIVE_FONTS).each { |path| FileUtils.cp(DEJAVU, path) }
-    File.mkfifo(File.join(FONT_DIR, 'pipe.ttf'))
+    make_pipe(File.join(FONT_DIR, 'pipe.ttf'))
     File.open(File.join(FONT_DIR, 'huge.ttf'), 'w') { |file| file.truncate(65 << 20) } # sparse
     File.binwrite(File.join(FONT_DIR, 'empty.ttf'), '')
+  end
+
+  # A page's file system has no named pipes: there the file is missing instead.
+  def make_pipe(path)
+    File.mkfifo(path)
+  rescue Errno::EPERM, NotImplementedError
+    nil
   end
 
   def next_damage = @damages = (@damages || 0) + 1
@@ -835,7 +860,7 @@ module Hostile
     when 6 then FileUtils.rm_rf(path)
     when 7
       FileUtils.rm_rf(path)
-      File.mkfifo(path)
+      make_pipe(path)
     else
       FileUtils.rm_rf(path)
       Dir.mkdir(path)

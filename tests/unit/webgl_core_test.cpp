@@ -142,6 +142,24 @@ TEST(WebGLLists, SelfCallStopsAtTheNestingLimitAndDeletionDuringReplayIsSafe) {
   EXPECT_FALSE(lists.is_list(8));
 }
 
+// A list that calls itself twice runs a bounded number of lists (2^64 within the nesting
+// limit), and the next outermost call gets the whole allowance again.
+TEST(WebGLLists, BranchingSelfCallsStop) {
+  DisplayLists lists;
+  long runs = 0;
+  lists.new_list(3, GL_COMPILE);
+  lists.record([&] {
+    ++runs;
+    lists.call(3);
+    lists.call(3);
+  });
+  lists.end_list();
+  lists.call(3);
+  EXPECT_EQ(runs, DisplayLists::kMaxRunsPerCall);
+  lists.call(3);
+  EXPECT_EQ(runs, 2 * DisplayLists::kMaxRunsPerCall);
+}
+
 TEST(WebGLLists, GenListsFindsAFreeRange) {
   DisplayLists lists;
   GLenum error;

@@ -11,6 +11,26 @@ class WebPageTest < Minitest::Test
     result
   end
 
+  # A TrueType file of the game loads in the page (its engine once lacked the file reader and
+  # aborted), and a file that is not a font raises as natively.
+  def test_a_truetype_file_of_the_game_loads
+    font = File.binread('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')
+    folder = WebHarness.packed_game(Harness.game(<<~'RUBY', files: { 'data/face.ttf' => font, 'data/not.ttf' => 'text' }))
+      require 'nimbrel'
+      NB.open_screen(64, 64)
+      puts "width #{Nimbrel::Font.load('data/face.ttf', size: 20).width('Nimbrel') > 0}"
+      begin
+        Nimbrel::Font.load('data/not.ttf', size: 20)
+      rescue StandardError => e
+        puts "not a font: #{e.class}"
+      end
+    RUBY
+    result = WebHarness.play(folder, 'steps' => WebHarness.start_and_finish)
+    assert_equal 'ended', result.dig('page', 'state'), WebHarness.describe(result)
+    assert_includes result['page']['output'], 'width true'
+    assert(result['page']['output'].any? { |line| line.start_with?('not a font: ') }, WebHarness.describe(result))
+  end
+
   def test_an_error_shows_its_class_message_and_backtrace
     result = play_game(<<~RUBY)
       def deeper(n) = n.zero? ? raise(ArgumentError, 'the game broke') : deeper(n - 1)
