@@ -166,10 +166,15 @@ module NimbrelPack
 
     # game.data and game.json, in emscripten's file_packager layout: the bytes one after another
     # and a table of {"filename", "start", "end"}. The folders are listed too, so that an empty
-    # one (lib/ruby for a game that loads none of Ruby's library) exists.
+    # one exists: lib/ruby for a game that loads none of Ruby's library, and the folders of the
+    # scripts, through which paths such as File.join(__dir__, '../data/level.txt') go.
     def write_data(files)
       table = { 'title' => @name.dup.force_encoding(Encoding::UTF_8).scrub, 'files' => [], 'dirs' => [] }
       dirs = [GAME_ROOT, "#{GAME_ROOT}/#{RUBY_DIR}"]
+      @game.scripts.each do |relative|
+        parent = File.dirname(relative)
+        dirs << "#{GAME_ROOT}/#{parent}" unless parent == '.'
+      end
       File.open(File.join(@folder, DATA), 'wb') do |data|
         files.sort.each do |relative, path|
           start = data.pos
