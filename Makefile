@@ -71,15 +71,12 @@ run: build
 
 # Every test of the plain build, then every test again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, all on one Xvfb server; then the Windows engine's under Wine. The
-# benchmarks are built (not run), so that a change that breaks one shows here. Last, the browser
-# engine's tests in headless Chromium.
-test: build build-sanitize build-fuzz windows web
-	@cmake --build $(BUILD) --target benchmarks -j$(JOBS)
-	@for script in bench/*.rb; do ruby -c "$$script" >/dev/null || exit 1; done
-	@./tools/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
-	@./tools/run-fuzz.sh --brief $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
-	@./tools/run-windows-tests.sh $(WINDOWS_BUILD) $(BUILD)
-	@./tools/run-web-tests.sh $(WEB_BUILD) $(BUILD)
+# Windows and browser libraries are built in the background meanwhile; the benchmarks are built
+# (not run), so that a change that breaks one shows here. Last, the browser engine's tests in
+# headless Chromium (tools/run-all-tests.sh).
+test: deps
+	@MAKE='$(MAKE)' ./tools/run-all-tests.sh $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) \
+	  $(WEB_BUILD) $(FUZZ_TEST_SECONDS)
 
 # The browser engine's tests in headless Chromium (tests/web).
 test-web: web build
@@ -89,9 +86,13 @@ test-web: web build
 test-plain: build
 	@./tools/run-tests.sh $(BUILD)
 
-bench: build windows web
-	@cmake --build $(WINDOWS_BUILD) --target gl_bench -j$(JOBS) >/dev/null
-	@./tools/run-bench.sh $(BUILD)
+# An engine that cannot be built (say the machine cannot fetch its libraries) leaves its figures
+# out, saying so; the others are measured all the same.
+bench: build
+	@$(MAKE) web || echo "make bench: the browser engine could not be built (above)"
+	@if $(MAKE) windows && cmake --build $(WINDOWS_BUILD) --target gl_bench -j$(JOBS) >/dev/null; then \
+	  windows=built; else windows=failed; fi; \
+	  NIMBREL_BENCH_WINDOWS=$$windows ./tools/run-bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)

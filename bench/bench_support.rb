@@ -62,7 +62,7 @@ module Bench
   # { measurement => [values] }; other lines are ignored.
   def rounds_of(command, name)
     out = IO.popen(command, &:read)
-    abort "#{name} failed:\n#{out}" unless $?.success?
+    raise "#{name} failed:\n#{out}" unless $?.success?
     out.lines.filter_map do |line|
       label, *values = line.split
       next if values.empty? || !values.all? { |v| v.match?(/\A-?[\d.]+\z/) }
@@ -74,6 +74,19 @@ module Bench
   def merge_rounds(rounds, more)
     more.each { |label, values| (rounds[label] ||= []).concat(values) }
     rounds
+  end
+
+  # Runs one part of a benchmark. A part that cannot run (a helper that fails, a program that is
+  # missing or ends badly) prints why, in place of its figures, and the benchmark goes on with the
+  # next part. Returns the block's value, or nil.
+  def part(label)
+    yield
+  rescue StandardError => e
+    reason = e.message.strip
+    reason = "#{e.class}" if reason.empty?
+    puts "#{label}: not measured: #{reason.lines.first(12).join.rstrip.gsub("\n", "\n    ")}"
+    $stdout.flush
+    nil
   end
 
   def report(label, numerator, denominator, target)

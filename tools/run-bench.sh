@@ -9,6 +9,17 @@ if [[ -z "${DISPLAY:-}" && -z "${NIMBREL_UNDER_XVFB:-}" ]]; then
 fi
 export SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null
 cmake --build "$build" --target benchmarks -j"$(nproc)" >/dev/null
+# A benchmark that stops says so, and the others still run; the run then ends with a failure.
+stopped=()
 for bench in bench/*_bench.rb; do
-  ruby -Ibench "$bench" "$build"
+  status=0
+  ruby -Ibench "$bench" "$build" || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "$bench stopped (status $status): its figures after the message above are missing"
+    stopped+=("$bench")
+  fi
 done
+if [[ ${#stopped[@]} -gt 0 ]]; then
+  echo "Benchmarks that stopped: ${stopped[*]}"
+  exit 1
+fi

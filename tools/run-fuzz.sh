@@ -35,6 +35,8 @@ SUPP
 export LSAN_OPTIONS="suppressions=$seeds/lsan.supp:print_suppressions=0"
 # No sound device is opened, but OpenAL reads its settings when it loads.
 export ALSOFT_DRIVERS=null
+# Mesa (OSMesa) keeps its compiled shaders in the build folder, not in the user's ~/.cache.
+export MESA_SHADER_CACHE_DIR=$(cd "$build" && pwd)/mesa-shader-cache
 
 mkdir -p "$build/crashes"
 passed=0

@@ -29,9 +29,12 @@ cleanup() {
 }
 trap cleanup EXIT
 started=$(date +%s)
+# No menu builder, for every Wine program of the run: Wine's desktop starts it with each new Wine
+# server, and it writes menu entries into the user's ~/.config and ~/.local.
+export WINEDLLOVERRIDES='winemenubuilder.exe=d'
 # The prefix's first start (about 15 s) happens here, not inside a test's time limit. No Mono
 # or Gecko: Wine would otherwise offer to download them in a dialog nobody can answer.
-WINEDLLOVERRIDES='mscoree=;mshtml=' wine wineboot --init >/dev/null 2>&1
+WINEDLLOVERRIDES="mscoree=;mshtml=;$WINEDLLOVERRIDES" wine wineboot --init >/dev/null 2>&1
 wineserver -w
 echo "Wine prefix ready in $(($(date +%s) - started)) s"
 
@@ -40,6 +43,8 @@ export NIMBREL_PACK=$root/$linux_build/nimbrel-pack NIMBREL_SOURCE_DIR=$root
 export NIMBREL_BUILD_DIR=$root/$linux_build NIMBREL_TESTDATA=$root/tests/data
 export NIMBREL_WINDOWS_BUILD=$root/$windows_build
 export SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null
+# Mesa's compiled shaders in the build folder, not in the user's ~/.cache.
+export MESA_SHADER_CACHE_DIR=$(cd "$windows_build" && pwd)/mesa-shader-cache
 
 run_one() {
   local name=$1 file

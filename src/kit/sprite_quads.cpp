@@ -30,15 +30,21 @@ double clamp_unit(double value) { return value < 0 ? 0.0 : (value > 1 ? 1.0 : va
 
 uint32_t channel_byte(double value) { return static_cast<uint32_t>(std::round(clamp_unit(value) * 255)); }
 
-bool has_later_arrays() {
-  static int answer = -1;
-  if (answer < 0) {
+enum class LaterArrays { unknown, absent, present };
+
+// Whether the context has kLaterArrays, asked until OpenGL answers. It does not answer
+// everywhere its other queries do (Mesa gives no version string once an evaluator call ran
+// inside the Begin of a list compiled with COMPILE_AND_EXECUTE), and an unanswered question is
+// no "absent": the game may have enabled those arrays, with no data behind them.
+LaterArrays later_arrays() {
+  static LaterArrays answer = LaterArrays::unknown;
+  if (answer == LaterArrays::unknown) {
     const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     int major = 0, minor = 0;
-    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
-    answer = major > 1 || (major == 1 && minor >= 4);
+    if (version && std::sscanf(version, "%d.%d", &major, &minor) == 2)
+      answer = major > 1 || (major == 1 && minor >= 4) ? LaterArrays::present : LaterArrays::absent;
   }
-  return answer == 1;
+  return answer;
 }
 
 // Each quad as two triangles, for `quads` quads: the software renderer draws triangles from
@@ -191,6 +197,8 @@ QuadDrawResult draw_quad_arrays(const float *vertices, const float *coords, cons
   glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
   glGetIntegerv(GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, &max_depth);
   if (depth < 0 || max_depth < 0) return QuadDrawResult::refused;
+  const LaterArrays later = later_arrays();
+  if (later == LaterArrays::unknown) return QuadDrawResult::refused;
   if (depth >= max_depth) return QuadDrawResult::stack_full;
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   GLint pushed = -1;
@@ -203,7 +211,7 @@ QuadDrawResult draw_quad_arrays(const float *vertices, const float *coords, cons
   use_blend(blend);
   // OpenGL would read every enabled array for each vertex, the game's among them.
   for (GLenum array : kOtherArrays) glDisableClientState(array);
-  if (has_later_arrays())
+  if (later == LaterArrays::present)
     for (GLenum array : kLaterArrays) glDisableClientState(array);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, 0, vertices);

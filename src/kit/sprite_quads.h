@@ -61,7 +61,8 @@ enum class QuadDrawResult { drawn, empty, stack_full, refused, no_memory };
 // The client-array state the caller had (which arrays are enabled, their pointers) is restored
 // afterwards, and arrays other than these are off during the draw. Nothing is drawn, and
 // nothing changed, when OpenGL's client attribute stack has no room to keep that state
-// (stack_full) or OpenGL does not answer (refused: no context, or between Begin and End), or
+// (stack_full) or OpenGL does not answer (refused: no context, between Begin and End, or where
+// it will not tell its version before a first draw has learnt it), or
 // the triangles' index list could not grow (no_memory).
 QuadDrawResult draw_quad_arrays(const float *vertices, const float *coords, const uint32_t *colors, size_t quads,
                                 unsigned texture, Blend blend);

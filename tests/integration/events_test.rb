@@ -13,17 +13,22 @@ class EventsTest < Minitest::Test
   RSHIFT = 303
   LCTRL = 306
 
-  # Runs +execute+ (after the helpers) in a fresh game; the block gets the game directory and
-  # the engine's window.
+  # Runs +execute+ (after the helpers) in a fresh game; the block gets the game directory, the
+  # engine's window, its process id and its Harness::Running.
   def run_with_input(execute, load_extra: '')
     dir = H.make_dir(H.game(D::GAME_HELPERS + execute, load_extra: load_extra))
-    H.run_in(dir, env: D.env) do |pid|
+    H.run_in(dir, env: D.env) do |pid, running|
       # SDL replaces its first window when the mode is set: look for it after that.
       D.wait_for(dir, 'ready')
       window = D.window_of(pid)
-      yield dir, window, pid
+      yield dir, window, pid, running
     end
   end
+
+  # The line +show+ prints for a keyboard, motion or button record.
+  def key_line(pressed, key) = /^EVENT KeyboardEvent \[#{pressed}, #{key}, /
+  def motion_line(x, y) = /^EVENT MouseMotionEvent \[\[#{x}, #{y}\], /
+  def button_line(pressed, button) = /^EVENT MouseButtonEvent \[#{pressed}, #{button}, /
 
   def test_keyboard_motion_and_button_records
     execute = <<~'RUBY'
@@ -31,15 +36,25 @@ class EventsTest < Minitest::Test
       mark 'ready'
       pump_until_escape
     RUBY
-    r = run_with_input(execute) do |_dir, w, _pid|
-      D.xdotool('mousemove', '--window', w, 10, 10)
-      D.xdotool('keydown', 'Shift_L', 'keydown', 'Shift_R', 'key', 'a', 'keyup', 'Shift_R', 'keyup', 'Shift_L')
-      D.xdotool('keydown', 'Control_L', 'key', 'b', 'keyup', 'Control_L')
-      D.xdotool('mousemove', '--window', w, 10, 7)
-      D.xdotool('click', 1)
-      D.xdotool('mousemove', '--window', w, 0, 0)
-      D.xdotool('click', 4, 'click', 5)
-      D.xdotool('mousemove', '--window', w, 0, 149)
+    r = run_with_input(execute) do |_dir, w, _pid, running|
+      # Each step waits until the game has printed the record it makes (y counts from the bottom).
+      [[['mousemove', '--window', w, 10, 10], motion_line(10, 139)],
+       [%w[keydown Shift_L], key_line(true, LSHIFT)],
+       [%w[keydown Shift_R], key_line(true, RSHIFT)],
+       [%w[key a], key_line(false, KEY_A)],
+       # xdotool's release of one shift key releases both: the step ends with no modifier held.
+       [%w[keyup Shift_R keyup Shift_L], /^EVENT KeyboardEvent \[false, \d+, \[\]\]/],
+       [%w[keydown Control_L], key_line(true, LCTRL)],
+       [%w[key b], key_line(false, KEY_B)],
+       [%w[keyup Control_L], key_line(false, LCTRL)],
+       [['mousemove', '--window', w, 10, 7], motion_line(10, 142)],
+       [%w[click 1], button_line(false, 1)],
+       [['mousemove', '--window', w, 0, 0], motion_line(0, 149)],
+       [%w[click 4], button_line(false, 4)],
+       [%w[click 5], button_line(false, 5)],
+       [['mousemove', '--window', w, 0, 149], motion_line(0, 0)]].each do |args, line|
+        D.input(running, *args, expect: line)
+      end
       D.xdotool('key', 'Escape')
     end
     assert_equal 0, r.status, r.to_s
@@ -74,7 +89,6 @@ class EventsTest < Minitest::Test
       NB.open_screen(200, 150)
       mark 'ready'
       wait_for 'sent'
-      sleep 0.2
       # Refused before polling: the pending events are still there afterwards.
       begin
         NB::Event.each
@@ -85,14 +99,21 @@ class EventsTest < Minitest::Test
       original = NB::Event::KeyboardEvent
       NB::Event.send(:remove_const, :KeyboardEvent)
       NB::Event::KeyboardEvent = Struct.new(:a, :b, :c)
-      begin
-        NB::Event.each do |record|
-          next unless record.is_a?(original)
-          show record
-          raise 'stop'
+      # Pumped until the first key arrives (on a busy machine it may come after a few polls).
+      deadline = Time.now + 10
+      raised = false
+      until raised || Time.now > deadline
+        begin
+          NB::Event.each do |record|
+            next unless record.is_a?(original)
+            show record
+            raise 'stop'
+          end
+        rescue RuntimeError => e
+          puts "raised: #{e.message}"
+          raised = true
         end
-      rescue RuntimeError => e
-        puts "raised: #{e.message}"
+        sleep 0.01
       end
       deadline = Time.now + 10
       keys = 0
@@ -171,9 +192,10 @@ class EventsTest < Minitest::Test
       end
       NB.exit
     RUBY
-    r = H.run_game(H.game(execute), env: D.env) do |pid|
-      D.window_of(pid)
-      sleep 1 # SDL may replace its first window when the game sets the video mode
+    r = H.run_game(H.game(execute), env: D.env) do |pid, running|
+      # The engine's report of the video mode: SDL has replaced its first window by then, and
+      # the loop is about to run.
+      running.wait_for_output("VBL sync")
       D.close_window(pid)
     end
     assert_equal 0, r.status, r.to_s

@@ -9,6 +9,7 @@ require 'open3'
 class ExampleGameTest < Minitest::Test
   EXAMPLE = File.join(Harness::SOURCE_DIR, 'examples')
   HUD_LINE = StarCatcherDemo::SCREENSHOT_LINE
+  GREETING = 'Star Catcher: arrows, A/D or the mouse steer'
 
   def copy_of_example
     dir = Harness.make_dir
@@ -69,16 +70,17 @@ class ExampleGameTest < Minitest::Test
   # the score drawn, Escape ends the game with status 0 after its clean-up.
   def test_keyboard_and_mouse_play_the_game
     dir = copy_of_example
-    r = Harness.run_in(dir, env: WindowDriver.env) do |pid|
-      WindowDriver.window_of(pid)
-      sleep 1 # SDL may replace its first window when the game sets the video mode
+    r = Harness.run_in(dir, env: WindowDriver.env) do |pid, running|
+      # The game's greeting comes after its screen is open: SDL has replaced its first window.
+      running.wait_for_output(GREETING)
       window = WindowDriver.window_of(pid)
       WindowDriver.xdotool('mousemove', '--window', window, 100, 300)
       WindowDriver.xdotool('click', 1)
       WindowDriver.xdotool('keydown', '--window', window, 'Right')
-      sleep 0.5
+      sleep 0.5 # held for half a second of play
       WindowDriver.xdotool('keyup', '--window', window, 'Right')
-      %w[p p s].each { |key| WindowDriver.xdotool('key', '--window', window, key); sleep 0.3 }
+      WindowDriver.xdotool('key', '--window', window, 'p', 'key', '--window', window, 'p')
+      WindowDriver.input(running, 'key', '--window', window, 's', expect: 'Star Catcher: saved screenshot.png')
       # A press is enough; the game may close its window before a release could reach it.
       WindowDriver.xdotool('keydown', '--window', window, 'Escape')
     end
@@ -88,9 +90,8 @@ class ExampleGameTest < Minitest::Test
   end
 
   def test_window_close_ends_the_game_cleanly
-    r = Harness.run_in(copy_of_example, env: WindowDriver.env) do |pid|
-      WindowDriver.window_of(pid)
-      sleep 1
+    r = Harness.run_in(copy_of_example, env: WindowDriver.env) do |pid, running|
+      running.wait_for_output(GREETING)
       Process.kill('TERM', pid)
     end
     assert_equal 0, r.status, r.to_s

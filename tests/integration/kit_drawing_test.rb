@@ -292,7 +292,7 @@ class KitDrawingTest < Minitest::Test
   end
 
   def test_sprite_batch
-    run_tests(<<~'RUBY', runs: 3)
+    run_tests(<<~'RUBY', runs: 4)
       class BatchTest < Minitest::Test
         include ScreenHelpers
 
@@ -333,6 +333,30 @@ class KitDrawingTest < Minitest::Test
           assert_equal 0, GL.GetError
         end
 
+        # A display list the game compiles records a batch's or the particles' draw (and shows it
+        # too with COMPILE_AND_EXECUTE).
+        def test_draws_into_the_games_display_list
+          green = Nimbrel::Texture.from_pixels([0, 255, 0, 255].pack('C*'), 1, 1)
+          drawers = {
+            'batch' => Nimbrel::SpriteBatch.new(green).add(20, 20, scale: 4),
+            'particles' => Nimbrel::Particles.new(green, x: 22, y: 22, lifetime: 5, sizes: [4]).tap { |p| p.emit(1) },
+          }
+          drawers.each do |name, drawer|
+            [[GL::COMPILE, [0, 0, 0]], [GL::COMPILE_AND_EXECUTE, [0, 255, 0]]].each do |mode, shown|
+              setup
+              GL.NewList(1, mode)
+              drawer.draw
+              GL.EndList
+              assert_equal shown, pixel(21, 21), "#{name}, list mode #{mode}"
+              setup
+              GL.CallList(1)
+              assert_equal [0, 255, 0], pixel(21, 21), "#{name}, list called"
+            end
+            GL.DeleteLists(1, 1)
+          end
+          assert_equal 0, GL.GetError
+        end
+
         # The first tinted sprite gives the earlier, untinted ones white.
         def test_tinted_and_untinted_sprites_mix
           batch = Nimbrel::SpriteBatch.new(Nimbrel::Texture.from_pixels(([255] * 4).pack('C*'), 1, 1))
@@ -353,6 +377,44 @@ class KitDrawingTest < Minitest::Test
           assert_equal 8, lit.size
           assert_equal [255, 255, 255], pixel(20, 20)
           assert_raises(TypeError) { Nimbrel::SpriteBatch.new(nil) }
+        end
+      end
+    RUBY
+  end
+
+  # The first draw from arrays in a run learns whether OpenGL has the fog-coordinate and
+  # secondary-colour arrays, to turn them off while it draws. Inside the Begin of a list compiled
+  # with COMPILE_AND_EXECUTE, after an evaluator call, OpenGL answers the draw's other questions
+  # but not that one; taking no answer for "none" left the game's secondary-colour array (enabled,
+  # no data) on, and the draw read from address zero. Such a draw is refused, as any draw inside a
+  # Begin, and the next one outside it draws.
+  def test_a_first_draw_where_opengl_will_not_tell_its_version
+    run_tests(<<~'RUBY', runs: 1)
+      class FirstDrawTest < Minitest::Test
+        include ScreenHelpers
+
+        def test_refused_inside_the_lists_begin_then_drawn
+          green = Nimbrel::Texture.from_pixels([0, 255, 0, 255].pack('C*'), 1, 1)
+          drawers = [Nimbrel::SpriteBatch.new(green).add(20, 20, scale: 4),
+                     Nimbrel::Particles.new(green, x: 22, y: 22, lifetime: 5, sizes: [4]).tap { |p| p.emit(1) }]
+          GL.EnableClientState(0x845E) # the secondary colour array, which holds no data
+          GL.NewList(1, GL::COMPILE_AND_EXECUTE)
+          GL.Begin(GL::POLYGON)
+          GL.EvalCoord1d(0.5)
+          drawers.each(&:draw)
+          GL.End
+          GL.EndList
+          GL.GetError
+          assert_equal 1, GL.IsEnabled(0x845E)
+          drawers.each do |drawer|
+            setup
+            drawer.draw
+            assert_equal [0, 255, 0], pixel(21, 21), drawer.class.name
+            assert_equal 1, GL.IsEnabled(0x845E)
+          end
+          GL.DisableClientState(0x845E)
+          GL.DeleteLists(1, 1)
+          assert_equal 0, GL.GetError
         end
       end
     RUBY

@@ -38,27 +38,26 @@ class KitGameTest < Minitest::Test
 
   def run_recorder(&block)
     dir = Harness.make_dir(kit_game(RECORDER))
-    Harness.run_in(dir, env: WindowDriver.env) do |pid|
+    Harness.run_in(dir, env: WindowDriver.env) do |pid, running|
       WindowDriver.wait_for(dir, 'ready')
-      block.call(pid, WindowDriver.window_of(pid))
+      block.call(pid, WindowDriver.window_of(pid), running)
     end
   end
 
   def test_real_input_reaches_the_hooks_and_escape_ends_the_game
-    r = run_recorder do |_pid, window|
-      WindowDriver.xdotool('keydown', '--window', window, 'Right')
-      sleep 0.3
-      WindowDriver.xdotool('keyup', '--window', window, 'Right')
-      WindowDriver.xdotool('key', '--window', window, 'a')
+    r = run_recorder do |_pid, window, running|
+      # Each step waits for what the game prints about it: a key is released only once a step of
+      # the game has seen it held.
+      send = ->(*args, expect:) { WindowDriver.input(running, *args, expect: expect) }
+      send.call('keydown', '--window', window, 'Right', expect: 'right held, pressed this step: true')
+      send.call('keyup', '--window', window, 'Right', expect: 'up :right')
+      send.call('key', '--window', window, 'a', expect: 'up :a')
       WindowDriver.xdotool('mousemove', '--window', window, 10, 20)
-      WindowDriver.xdotool('click', 3)
-      sleep 0.3
+      send.call('click', 3, expect: 'click :right')
       # Either Shift, Control or Alt counts as :shift, :ctrl or :alt.
-      %w[Shift_R Control_R Alt_R Shift_L].each do |key|
-        WindowDriver.xdotool('keydown', '--window', window, key)
-        sleep 0.2
-        WindowDriver.xdotool('keyup', '--window', window, key)
-        sleep 0.2
+      { 'Shift_R' => :shift, 'Control_R' => :ctrl, 'Alt_R' => :alt, 'Shift_L' => :shift }.each do |key, held|
+        send.call('keydown', '--window', window, key, expect: "held [#{held.inspect}]")
+        send.call('keyup', '--window', window, key, expect: 'held []')
       end
       # A press is enough; the game may close its window before a release could reach it.
       WindowDriver.xdotool('keydown', '--window', window, 'Escape')

@@ -112,9 +112,37 @@ module Harness
     dir
   end
 
-  # Runs nimbrel in +dir+ and waits for it. A block, if given, gets the process id while the
-  # engine runs (to drive it with xdotool or signals). +command+ starts the engine another way
-  # (a download's own engine, a wrapper).
+  # What a running engine has printed so far (a block given to run_in gets one beside the process
+  # id), so that a test can wait for the engine to have seen what it sent before it sends more.
+  # The engine's standard output is unbuffered; under Wine it goes to stdout.txt beside it.
+  class Running
+    def initialize(pipe_text, file)
+      @pipe_text = pipe_text
+      @file = file
+    end
+
+    def stdout
+      return @pipe_text.call unless @file
+      File.exist?(@file) ? Harness.from_windows(File.binread(@file)) : ''
+    end
+
+    # Waits until what the engine printed from offset +after+ on matches +pattern+ (a Regexp, or
+    # a String it must hold).
+    def wait_for_output(pattern, after: 0, timeout: 30)
+      pattern = Regexp.new(Regexp.escape(pattern)) if pattern.is_a?(String)
+      deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + timeout
+      until (stdout[after..] || '').match?(pattern)
+        if Process.clock_gettime(Process::CLOCK_MONOTONIC) > deadline
+          raise "the engine did not print #{pattern.inspect} within #{timeout} s; it printed:\n#{stdout}"
+        end
+        sleep 0.02
+      end
+    end
+  end
+
+  # Runs nimbrel in +dir+ and waits for it. A block, if given, gets the process id and a Running
+  # while the engine runs (to drive it with xdotool or signals). +command+ starts the engine
+  # another way (a download's own engine, a wrapper).
   def run_in(dir, **options, &block)
     LEAK_CHECK_TRIES.times do |try|
       result = run_once(dir, **options, &block)
@@ -137,9 +165,18 @@ module Harness
                         in: stdin || File::NULL, pgroup: true)
     out_w.close
     err_w.close
-    readers = [Thread.new { out_r.read }, Thread.new { err_r.read }]
+    out_text = +''
+    out_lock = Mutex.new
+    out_reader = Thread.new do
+      loop { chunk = out_r.readpartial(65_536); out_lock.synchronize { out_text << chunk } }
+    rescue EOFError
+      out_lock.synchronize { out_text.dup }
+    end
+    readers = [out_reader, Thread.new { err_r.read }]
+    running = Running.new(-> { out_lock.synchronize { out_text.dup } },
+                          windows ? File.join(exe_dir, 'stdout.txt') : nil)
     begin
-      yield pid if block_given?
+      yield pid, running if block_given?
       status = nil
       Timeout.timeout(timeout) { status = Process.wait2(pid)[1] }
     rescue Timeout::Error

@@ -30,9 +30,17 @@ module WindowDriver
   def xdotool(*args)
     out, status = Open3.capture2e({ 'DISPLAY' => display }, 'xdotool', *args.map(&:to_s))
     raise "xdotool #{args.join(' ')} failed: #{out}" unless status.success?
-    # Wine merges pointer moves that arrive together: let each step reach the program.
-    sleep 0.1 if Harness::WINDOWS
     out
+  end
+
+  # Sends one xdotool step to a running engine (+running+: the Harness::Running a run's block
+  # gets) and waits until the engine has printed a line matching +expect+, so the next step
+  # reaches it only after this one has: under load, and under Wine (which merges pointer moves
+  # that arrive together), steps sent back to back may be merged or lost.
+  def input(running, *args, expect:, timeout: 30)
+    before = running.stdout.size
+    xdotool(*args)
+    running.wait_for_output(expect, after: before, timeout: timeout)
   end
 
   # The top-level window of the engine process +pid+ (waits for it to appear).

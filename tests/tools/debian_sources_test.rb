@@ -14,7 +14,10 @@ class DebianSourcesTest < Minitest::Test
     @archive = File.join(@dir, 'archive')
     @cache = File.join(@dir, 'cache')
     FileUtils.mkdir_p([@archive, @cache])
-    File.write(File.join(@dir, 'sources.list'), "deb-src [trusted=yes] file://#{@archive} ./\n")
+    # copy: as apt keeps an archive's indexes, whatever its configuration: with file: it reads
+    # uncompressed indexes where they lie unless told to keep them compressed (Acquire::GzipIndexes,
+    # as this machine's image has it), and an archive's new revision would show before any update.
+    File.write(File.join(@dir, 'sources.list'), "deb-src [trusted=yes] copy://#{@archive} ./\n")
   end
 
   def teardown

@@ -53,7 +53,7 @@ class WindowsDownloadTest < Minitest::Test
                     native.(File.join(windows_build, 'lib/ruby/native')) * 0.8
 
     prefix = Dir.mktmpdir('nimbrel-fresh-wine-')
-    env = { 'WINEPREFIX' => prefix, 'WINEDEBUG' => '-all', 'WINEDLLOVERRIDES' => 'mscoree=;mshtml=',
+    env = { 'WINEPREFIX' => prefix, 'WINEDEBUG' => '-all', 'WINEDLLOVERRIDES' => 'mscoree=;mshtml=;winemenubuilder.exe=d',
             'SDL_VIDEODRIVER' => nil }
     begin
       system(env, 'wine', 'wineboot', '--init', out: File::NULL, err: File::NULL, exception: true)
