@@ -25,8 +25,7 @@ file(STRINGS "${WEB_ruby}/lib/ruby-ext/objects.txt" ruby_ext_objects)
 file(STRINGS "${WEB_ruby}/lib/ruby-ext/archives.txt" ruby_ext_archives)
 
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp)
-list(REMOVE_ITEM WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/base/platform.cpp
-  ${CMAKE_SOURCE_DIR}/src/truetype/default_font.cpp)
+list(REMOVE_ITEM WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/truetype/default_font.cpp)
 set(font_array ${CMAKE_BINARY_DIR}/generated/default_font_data.cpp)
 add_custom_command(OUTPUT ${font_array}
   COMMAND ${CMAKE_COMMAND} -DINPUT=${NIMBREL_DEFAULT_FONT} -DOUTPUT=${font_array}
@@ -60,7 +59,7 @@ target_link_options(nimbrel PRIVATE -O2 -lopenal -lGL
   -sTOTAL_STACK=${NIMBREL_WEB_STACK} -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
   "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','addRunDependency','removeRunDependency']"
-  -sERROR_ON_UNDEFINED_SYMBOLS=0
+  -sERROR_ON_UNDEFINED_SYMBOLS=1
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/nimbrel.js"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/nimbrel_pre.js")
 set_target_properties(nimbrel PROPERTIES SUFFIX .js

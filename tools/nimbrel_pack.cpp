@@ -168,8 +168,7 @@ static std::string find_scripts(const std::string &target, const std::string &ou
       "  NimbrelPack::Download.new($pack_target, $pack_dir, $pack_output, $pack_tool_dir,\n"
       "                            name: $pack_name, icon: $pack_icon)\n"
       "end\n"
-      "$pack_scripts = if $pack_download.respond_to?(:game) then $pack_download.game.scripts\n"
-      "                else NimbrelPack::GameFolder.new($pack_dir).scripts end",
+      "$pack_scripts = $pack_download.game.scripts",
       &state);
   return state ? pending_message() : "";
 }

@@ -22,9 +22,10 @@ module NimbrelPack
   MARK_TEXT = $pack_mark_text.to_s.b.freeze
 
   # Whether +path+ is a download folder the packer made: a real folder (not a link) holding the
-  # mark and Ruby's library.
+  # mark and Ruby's library), or a web download (tools/pack_web.rb: the mark is in its data).
   def self.download_folder?(path)
-    return false if File.symlink?(path) || !File.directory?(path) || !File.directory?(File.join(path, RUBY_DIR))
+    return false if File.symlink?(path) || !File.directory?(path)
+    return WebDownload.made_folder?(path) unless File.directory?(File.join(path, RUBY_DIR))
     mark = File.join(path, MARK)
     File.file?(mark) && !File.symlink?(mark) && File.binread(mark, MARK_TEXT.bytesize) == MARK_TEXT
   rescue SystemCallError
@@ -34,7 +35,8 @@ module NimbrelPack
   # Whether +path+ is a download's archive the packer made, for any target.
   def self.download_archive?(path)
     return false if File.symlink?(path) || !File.file?(path)
-    TARGETS.each_value.any? { |target| path.end_with?(target::ARCHIVE_SUFFIX) && target.made_archive?(path) }
+    TARGETS.each_value.any? { |target| path.end_with?(target::ARCHIVE_SUFFIX) && target.made_archive?(path) } ||
+      (path.end_with?(WebDownload::ARCHIVE_SUFFIX) && WebDownload.made_archive?(path))
   end
 
   # Editors' backups and swap files and patch tools' rejects and originals, of scripts or of
@@ -524,11 +526,94 @@ module NimbrelPack
 
   TARGETS = { 'linux' => LinuxTarget, 'windows' => WindowsTarget }.freeze
 
-  # One download in the making: built in a fresh hidden folder beside OUT, moved into place when
-  # complete, so that a failure leaves nothing behind and never half replaces an earlier one.
-  class Download
+  # What every kind of download does around its own contents: OUT and its archive replace
+  # only an earlier download the packer made; the game folder is walked once (GameFolder); the
+  # download is built in a fresh hidden folder beside OUT and moved into place when complete,
+  # so that a failure leaves nothing behind and never half replaces an earlier one; and the
+  # packer lists what went in and what was left out.
+  class Packing
     attr_reader :carrier_path, :game
 
+    def abandon
+      FileUtils.rm_rf(@staging_root) if @staging_root
+    end
+
+    # What went in from the game folder and what was left out, one line each; +scripts+ are the
+    # carrier's (the kit's included).
+    def report(scripts)
+      lines = scripts.map { |relative| "  script  #{relative}" }
+      lines += @game.data.map { |relative| "  file    #{relative}" }
+      lines + @game.left_out.map { |relative, why| "  left out #{relative} (#{why})" }
+    end
+
+    private
+
+    # Checks OUT and its archive, walks the game folder and makes the staging folder, whose
+    # copy of OUT is @folder.
+    def begin_packing(game_dir, out, archive_out)
+      @game_dir = game_dir
+      @out = out
+      @archive_out = archive_out
+      check_output
+      # (The working folder made next is hidden, and so never part of the game.)
+      @game = GameFolder.new(@game_dir, skipped: [@out, @archive_out])
+      @staging_root = Dir.mktmpdir(".#{File.basename(@out)}-", File.dirname(@out))
+      @folder = File.join(@staging_root, File.basename(@out))
+      FileUtils.mkdir_p(@folder)
+    end
+
+    # Whether the archive file at +path+ is one this kind of download may replace.
+    def made_archive?(path)
+      raise NotImplementedError
+    end
+
+    # OUT and its archive may be new, or an earlier download's that the packer made (it carries
+    # the mark); anything else that exists there is left alone. The game folder may hold OUT
+    # (it is left out of the download), but not lie inside it.
+    def check_output
+      parent = File.dirname(@out)
+      raise Error, "cannot write '#{@out}': no folder '#{parent}'" unless File.directory?(parent)
+      raise Error, "the download would be inside itself: '#{@out}' is the game folder" if same_place?(@out, @game_dir)
+      if File.exist?(@out) || File.symlink?(@out)
+        unless NimbrelPack.download_folder?(@out)
+          raise Error, "'#{@out}' exists and is not a download made by nimbrel-pack; choose another -o"
+        end
+        if inside?(@game_dir, @out)
+          raise Error, "the game folder '#{@game_dir}' is inside the download '#{@out}'; choose another -o"
+        end
+      end
+      return unless File.exist?(@archive_out) || File.symlink?(@archive_out)
+      return if !File.symlink?(@archive_out) && made_archive?(@archive_out)
+
+      raise Error, "'#{@archive_out}' exists and is not a download's archive made by nimbrel-pack; choose another -o"
+    end
+
+    def real(path)
+      File.realpath(path)
+    rescue SystemCallError
+      File.expand_path(path)
+    end
+
+    def same_place?(a, b)
+      real(a) == real(b)
+    end
+
+    def inside?(path, folder)
+      real(path).start_with?(real(folder) + '/')
+    end
+
+    # Puts +source+ at +destination+; an earlier download there (checked to be one) moves into
+    # the staging folder first and goes with it.
+    def replace(destination, source)
+      if File.exist?(destination) || File.symlink?(destination)
+        File.rename(destination, File.join(@staging_root, "earlier-#{File.basename(destination)}"))
+      end
+      File.rename(source, destination)
+    end
+  end
+
+  # One desktop download in the making.
+  class Download < Packing
     # The download's icon, as the engine and the desktop entry find it.
     ICON = 'lib/nimbrel-icon.png'
     PNG_SIGNATURE = "\x89PNG\r\n\x1a\n".b
@@ -543,14 +628,8 @@ module NimbrelPack
       @title = check_title(name)
       @icon_source = icon && check_icon(icon)
       @icon = icon && ICON
-      @out = File.expand_path(out.empty? ? "#{@name}-#{target_name}" : out)
-      @archive_out = @target.archive_path(@out)
-      check_output
-      # (The working folder made next is hidden, and so never part of the game.)
-      @game = GameFolder.new(@game_dir, skipped: [@out, @archive_out])
-      @staging_root = Dir.mktmpdir(".#{File.basename(@out)}-", File.dirname(@out))
-      @folder = File.join(@staging_root, File.basename(@out))
-      FileUtils.mkdir_p(@folder)
+      out = File.expand_path(out.empty? ? "#{@name}-#{target_name}" : out)
+      begin_packing(@game_dir, out, @target.archive_path(out))
       @carrier_path = File.join(@folder, 'main_logo.png')
     end
 
@@ -582,18 +661,6 @@ module NimbrelPack
       [@out, @archive_out]
     end
 
-    def abandon
-      FileUtils.rm_rf(@staging_root) if @staging_root
-    end
-
-    # What went in from the game folder and what was left out, one line each; +scripts+ are the
-    # carrier's (the kit's included).
-    def report(scripts)
-      lines = scripts.map { |relative| "  script  #{relative}" }
-      lines += @game.data.map { |relative| "  file    #{relative}" }
-      lines + @game.left_out.map { |relative, why| "  left out #{relative} (#{why})" }
-    end
-
     private
 
     # The name players know the game by: one line of readable text.
@@ -619,39 +686,8 @@ module NimbrelPack
       raise Error, "cannot read the icon '#{path}': #{e.message}"
     end
 
-    # OUT and its archive may be new, or an earlier download's that the packer made (it carries
-    # the mark); anything else that exists there is left alone. The game folder may hold OUT
-    # (it is left out of the download), but not lie inside it.
-    def check_output
-      parent = File.dirname(@out)
-      raise Error, "cannot write '#{@out}': no folder '#{parent}'" unless File.directory?(parent)
-      raise Error, "the download would be inside itself: '#{@out}' is the game folder" if same_place?(@out, @game_dir)
-      if File.exist?(@out) || File.symlink?(@out)
-        unless NimbrelPack.download_folder?(@out)
-          raise Error, "'#{@out}' exists and is not a download made by nimbrel-pack; choose another -o"
-        end
-        if inside?(@game_dir, @out)
-          raise Error, "the game folder '#{@game_dir}' is inside the download '#{@out}'; choose another -o"
-        end
-      end
-      return unless File.exist?(@archive_out) || File.symlink?(@archive_out)
-      return if @target.class.made_archive?(@archive_out) && !File.symlink?(@archive_out)
-
-      raise Error, "'#{@archive_out}' exists and is not a download's archive made by nimbrel-pack; choose another -o"
-    end
-
-    def real(path)
-      File.realpath(path)
-    rescue SystemCallError
-      File.expand_path(path)
-    end
-
-    def same_place?(a, b)
-      real(a) == real(b)
-    end
-
-    def inside?(path, folder)
-      real(path).start_with?(real(folder) + '/')
+    def made_archive?(path)
+      @target.class.made_archive?(path)
     end
 
     # The game's data files: what GameFolder found beside the scripts.
@@ -693,15 +729,6 @@ module NimbrelPack
       raise Error, "the game's file '#{relative}' is where the download keeps the engine's own" if File.exist?(to)
       FileUtils.mkdir_p(File.dirname(to))
       yield to
-    end
-
-    # Puts +source+ at +destination+; an earlier download there (checked to be one) moves into
-    # the staging folder first and goes with it.
-    def replace(destination, source)
-      if File.exist?(destination) || File.symlink?(destination)
-        File.rename(destination, File.join(@staging_root, "earlier-#{File.basename(destination)}"))
-      end
-      File.rename(source, destination)
     end
   end
 end

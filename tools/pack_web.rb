@@ -11,32 +11,58 @@ require 'json'
 require 'open3'
 
 module NimbrelPack
-  class WebDownload
+  class WebDownload < Packing
     # What the page loads, beside it.
     ENGINE_FILES = %w[nimbrel.js nimbrel.wasm].freeze
     PAGE = 'index.html'
     DATA = 'game.data'
     TABLE = 'game.json'
+    ARCHIVE_SUFFIX = '.zip'
     # Where the page puts the game, and the engine's name there (src/base/platform_web.cpp).
     GAME_ROOT = '/game'
     ENGINE_NAME = 'nimbrel'
     # require and require_relative with a literal name: what the packer follows.
     REQUIRE = /^\s*(require|require_relative|load)\s*\(?\s*(['"])([^'"#]+)\2/
 
-    attr_reader :carrier_path
+    # Whether +folder+ is a web download the packer made: its data holds the mark where the
+    # engine looks for it.
+    def self.made_folder?(folder)
+      table = File.join(folder, TABLE)
+      data = File.join(folder, DATA)
+      return false if [table, data].any? { |path| File.symlink?(path) || !File.file?(path) }
+      marked?(File.binread(table)) { |start, length| File.binread(data, length, start) }
+    end
+
+    # Whether the zip file at +path+ is a web download's archive the packer made.
+    def self.made_archive?(path)
+      read = lambda do |member|
+        out, status = Open3.capture2('unzip', '-p', path, member, err: File::NULL, binmode: true)
+        status.success? ? out : nil
+      end
+      table = read.(TABLE) or return false
+      marked?(table) { |start, length| read.(DATA)&.byteslice(start, length) }
+    rescue SystemCallError
+      false
+    end
+
+    # Whether the table's entry for the mark leads to the mark's text in the data the block reads.
+    def self.marked?(table_text)
+      entry = JSON.parse(table_text)['files']&.find { |f| f['filename'] == "#{GAME_ROOT}/#{MARK}" }
+      return false unless entry && entry['start'].is_a?(Integer) && entry['end'].is_a?(Integer)
+      return false if entry['start'].negative? || entry['end'] - entry['start'] < MARK_TEXT.bytesize
+
+      yield(entry['start'], MARK_TEXT.bytesize) == MARK_TEXT
+    rescue JSON::ParserError, TypeError, NoMethodError, SystemCallError
+      false
+    end
 
     def initialize(game_dir, out, web_build, kit_dir = nil)
       @web_build = web_build
       @kit_dir = kit_dir
-      @game_dir = File.expand_path(game_dir)
-      @name = File.basename(@game_dir)
-      @out = File.expand_path(out.empty? ? "#{@name}-web" : out)
-      @zip = "#{@out}.zip"
-      check_output
-      @staging_root = File.join(File.dirname(@out), ".#{File.basename(@out)}.partial")
-      FileUtils.rm_rf(@staging_root)
-      @folder = File.join(@staging_root, File.basename(@out))
-      FileUtils.mkdir_p(@folder)
+      game_dir = File.expand_path(game_dir)
+      @name = File.basename(game_dir)
+      out = File.expand_path(out.empty? ? "#{@name}-web" : out)
+      begin_packing(game_dir, out, out + ARCHIVE_SUFFIX)
       @carrier_path = File.join(@staging_root, 'main_logo.png')
     end
 
@@ -59,26 +85,15 @@ module NimbrelPack
       write_data(files)
       zip = make_zip
       replace(@out, @folder)
-      replace(@zip, zip)
+      replace(@archive_out, zip)
       abandon
-      [@out, @zip]
-    end
-
-    def abandon
-      FileUtils.rm_rf(@staging_root)
+      [@out, @archive_out]
     end
 
     private
 
-    # OUT may be new or an earlier web download, which is replaced; any other folder or file is
-    # left alone.
-    def check_output
-      parent = File.dirname(@out)
-      raise Error, "cannot write '#{@out}': no folder '#{parent}'" unless File.directory?(parent)
-      raise Error, "the download would be inside itself: '#{@out}' is the game folder" if @out == @game_dir
-      return unless File.exist?(@out) || File.exist?(@zip)
-      earlier = File.file?(File.join(@out, TABLE)) && File.file?(File.join(@out, PAGE))
-      raise Error, "'#{@out}' exists and is not a web download; choose another -o" unless earlier
+    def made_archive?(path)
+      NimbrelPack.download_archive?(path)
     end
 
     def add(files, relative, path)
@@ -86,17 +101,10 @@ module NimbrelPack
       files[relative] = path
     end
 
-    # The game's data files: every file under the game folder but its scripts (which travel in
-    # main_logo.png), hidden files and folders, an old main_logo.png and the download itself.
+    # The game's data files: what GameFolder found beside the scripts (which travel in
+    # main_logo.png).
     def game_files
-      skipped = [@out, @zip, @staging_root]
-      Dir.glob('**/*', base: @game_dir).sort.filter_map do |relative|
-        path = File.join(@game_dir, relative)
-        next if relative.split('/').any? { |part| part.start_with?('.') }
-        next if skipped.any? { |skip| path == skip || path.start_with?(skip + '/') }
-        next if relative.end_with?('.rb') || relative == 'main_logo.png' || !File.file?(path)
-        [relative, path]
-      end
+      @game.data.map { |relative| [relative, File.join(@game_dir, relative)] }
     end
 
     # The files of Ruby's library the game loads, as [[path in lib/ruby, source], ...]: what the
@@ -158,10 +166,15 @@ module NimbrelPack
 
     # game.data and game.json, in emscripten's file_packager layout: the bytes one after another
     # and a table of {"filename", "start", "end"}. The folders are listed too, so that an empty
-    # one (lib/ruby for a game that loads none of Ruby's library) exists.
+    # one exists: lib/ruby for a game that loads none of Ruby's library, and the folders of the
+    # scripts, through which paths such as File.join(__dir__, '../data/level.txt') go.
     def write_data(files)
       table = { 'title' => @name.dup.force_encoding(Encoding::UTF_8).scrub, 'files' => [], 'dirs' => [] }
       dirs = [GAME_ROOT, "#{GAME_ROOT}/#{RUBY_DIR}"]
+      @game.scripts.each do |relative|
+        parent = File.dirname(relative)
+        dirs << "#{GAME_ROOT}/#{parent}" unless parent == '.'
+      end
       File.open(File.join(@folder, DATA), 'wb') do |data|
         files.sort.each do |relative, path|
           start = data.pos
@@ -177,18 +190,13 @@ module NimbrelPack
     end
 
     def make_zip
-      path = File.join(@staging_root, File.basename(@zip))
+      path = File.join(@staging_root, File.basename(@archive_out))
       entries = Dir.children(@folder).sort
       out, status = Open3.capture2e('zip', '-q', '-r', '-X', path, *entries, chdir: @folder)
-      raise Error, "cannot write '#{@zip}': #{out.strip}" unless status.success?
+      raise Error, "cannot write '#{@archive_out}': #{out.strip}" unless status.success?
       path
     rescue Errno::ENOENT
-      raise Error, "cannot write '#{@zip}': the zip program is missing"
-    end
-
-    def replace(destination, source)
-      FileUtils.rm_rf(destination)
-      File.rename(source, destination)
+      raise Error, "cannot write '#{@archive_out}': the zip program is missing"
     end
   end
 end

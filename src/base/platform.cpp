@@ -148,11 +148,14 @@ std::string nb_read_start(const std::string &path, std::size_t count) {
 #include <cstdio>
 #include <cstdlib>
 
+// (The browser's engine has a place of its own in the page's file system: platform_web.cpp.)
+#ifndef __EMSCRIPTEN__
 std::string nb_executable_path() {
   char path[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
+#endif
 
 std::string nb_real_path(const std::string &path) {
   char resolved[PATH_MAX];
@@ -180,6 +183,8 @@ std::string nb_read_start(const std::string &path, std::size_t count) {
 }
 #endif
 
+#ifndef __EMSCRIPTEN__
 void nb_platform_prepare() {}
 void nb_platform_setup_interpreter() {}
 void nb_platform_report_error(const char *, const char *, const char *) {}
+#endif

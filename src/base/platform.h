@@ -1,5 +1,6 @@
-// The few operating-system services the engine needs beyond standard C and C++, for Linux and
-// Windows. Paths are UTF-8 with '/' separators on both.
+// The few operating-system services the engine needs beyond standard C and C++, for Linux,
+// Windows and the browser (whose file system is POSIX's: platform.cpp serves its files and
+// platform_web.cpp the rest). Paths are UTF-8 with '/' separators on all.
 #pragma once
 
 #include <cstddef>

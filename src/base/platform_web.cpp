@@ -25,30 +25,7 @@ static const char kGameExecutable[] = "/game/nimbrel";
 
 std::string nb_executable_path() { return kGameExecutable; }
 
-std::string nb_real_path(const std::string &path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-bool nb_readable(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
-
-bool nb_is_directory(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool nb_change_directory(const std::string &path) { return chdir(path.c_str()) == 0; }
-
-std::string nb_read_start(const std::string &path, std::size_t count) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (!file) return std::string();
-  std::string bytes(count, '\0');
-  bytes.resize(std::fread(bytes.data(), 1, count, file));
-  std::fclose(file);
-  return bytes;
-}
+// The files themselves are POSIX's, in emscripten's file system: platform.cpp serves them.
 
 // --- timers --------------------------------------------------------------------------------
 

@@ -41,8 +41,11 @@ LaterArrays later_arrays() {
   if (answer == LaterArrays::unknown) {
     const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     int major = 0, minor = 0;
+    // A version that names no OpenGL number ("WebGL 1.0 ...", the browser's) has none of them.
     if (version && std::sscanf(version, "%d.%d", &major, &minor) == 2)
       answer = major > 1 || (major == 1 && minor >= 4) ? LaterArrays::present : LaterArrays::absent;
+    else if (version)
+      answer = LaterArrays::absent;
   }
   return answer;
 }

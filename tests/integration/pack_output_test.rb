@@ -1,14 +1,23 @@
-# nimbrel-pack --linux: the packer touches only what it made itself, ships only the game's own
-# files, and says what it copied; an engine is a download only when the packer marked it so.
+# nimbrel-pack --linux and --web: the packer touches only what it made itself, ships only the
+# game's own files, and says what it copied; an engine is a download only when the packer marked
+# it so.
 require 'harness'
+require 'json'
 require 'open3'
 require 'window_driver'
 
 class PackOutputTest < Minitest::Test
   H = Harness
 
-  def pack(*args, chdir: H.make_dir)
-    Open3.capture2e(H::PACK, '--linux', *args, chdir: chdir)
+  # The targets whose packing needs nothing beyond this machine, with their archive's suffix.
+  # Packing for the browser needs `make web`'s files only to copy them: stand-ins do here (the
+  # browser tests play real ones).
+  TARGETS = { '--linux' => '.tar.gz', '--web' => '.zip' }.freeze
+  WEB_BUILD = H.make_dir('nimbrel.js' => '// engine', 'nimbrel.wasm' => "\0asm", 'ruby-lib/.keep' => '',
+                         'index.html' => "<html><title>Nimbrel</title></html>\n")
+
+  def pack(*args, target: '--linux', chdir: H.make_dir)
+    Open3.capture2e({ 'NIMBREL_WEB_BUILD' => WEB_BUILD }, H::PACK, target, *args, chdir: chdir)
   end
 
   def new_game(files = {})
@@ -24,50 +33,69 @@ class PackOutputTest < Minitest::Test
     end
   end
 
-  # What is not the packer's own stays as it was, and the packer says why it refuses.
+  # The game's files a download holds, without the engine's part (lib/): a desktop download's
+  # files, a web download's table.
+  def shipped(target, out)
+    if target == '--web'
+      names = JSON.parse(File.read(File.join(out, 'game.json')))['files'].map { |f| f['filename'].delete_prefix('/game/') }
+      names.reject { |f| f.start_with?('lib/') || f == 'nimbrel' }
+    else
+      Dir.glob('**/*', File::FNM_DOTMATCH, base: out).reject { |f| f.start_with?('lib/') || File.directory?(File.join(out, f)) }
+    end
+  end
+
+  # What is not the packer's own stays as it was, and the packer says why it refuses: a file
+  # where the archive goes, a folder shaped like the target's download (a Ruby project's
+  # lib/ruby, a web project's page and table), a marked download with a forged archive.
   def test_refuses_to_replace_what_it_did_not_make
     game = new_game
-    [
-      ['a file where the archive goes', { 'out.tar.gz' => 'my own archive' }, 'out',
-       /'.*out\.tar\.gz' exists and is not a download's archive made by nimbrel-pack/],
-      ['a Ruby project shaped like a download', { 'out/lib/ruby/set.rb' => 'mine', 'out/main_logo.png' => 'art' },
-       'out', /exists and is not a download made by nimbrel-pack/],
-      ['a marked download with a forged archive beside it', {}, 'earlier',
-       /'.*earlier\.tar\.gz' exists and is not a download's archive/]
-    ].each do |what, files, out, message|
-      root = H.make_dir(files)
-      if out == 'earlier'
-        made, status = pack(game, '-o', File.join(root, out))
-        assert status.success?, made
-        File.write(File.join(root, 'earlier.tar.gz'), 'replaced by the player')
+    lookalikes = { '--linux' => { 'out/lib/ruby/set.rb' => 'mine', 'out/main_logo.png' => 'art' },
+                   '--web' => { 'out/index.html' => 'my page', 'out/game.json' => '{"files": []}', 'out/game.data' => '' } }
+    TARGETS.each do |target, suffix|
+      [
+        ['a file where the archive goes', { "out#{suffix}" => 'my own archive' }, 'out',
+         /'.*out#{Regexp.escape(suffix)}' exists and is not a download's archive made by nimbrel-pack/],
+        ['a project shaped like a download', lookalikes[target], 'out', /exists and is not a download made by nimbrel-pack/],
+        ['a marked download with a forged archive beside it', {}, 'earlier',
+         /'.*earlier#{Regexp.escape(suffix)}' exists and is not a download's archive/]
+      ].each do |what, files, out, message|
+        what = "#{target}: #{what}"
+        root = H.make_dir(files)
+        if out == 'earlier'
+          made, status = pack(game, '-o', File.join(root, out), target: target)
+          assert status.success?, made
+          File.write(File.join(root, "earlier#{suffix}"), 'replaced by the player')
+        end
+        before = snapshot(root)
+        output, status = pack(game, '-o', File.join(root, out), target: target)
+        refute status.success?, what
+        assert_match message, output, what
+        assert_equal before, snapshot(root), "#{what}: nothing changed"
       end
-      before = snapshot(root)
-      output, status = pack(game, '-o', File.join(root, out))
-      refute status.success?, what
-      assert_match message, output, what
-      assert_equal before, snapshot(root), "#{what}: nothing changed"
     end
   end
 
   # The game folder inside the download it would replace, and the packer's working folder
   # beside OUT: neither is lost.
   def test_keeps_a_game_inside_the_download_and_folders_named_like_its_own
-    root = H.make_dir
-    out = File.join(root, 'out')
-    made, status = pack(new_game, '-o', out)
-    assert status.success?, made
-    inner = File.join(out, 'src')
-    H.write_files(inner, H.game("puts 'inner'\n"))
-    output, status = pack(inner, '-o', out)
-    refute status.success?
-    assert_match(/the game folder '.*src' is inside the download/, output)
-    assert File.file?(File.join(inner, 'ruby/execute.rb'))
+    TARGETS.each do |target, suffix|
+      root = H.make_dir
+      out = File.join(root, 'out')
+      made, status = pack(new_game, '-o', out, target: target)
+      assert status.success?, made
+      inner = File.join(out, 'src')
+      H.write_files(inner, H.game("puts 'inner'\n"))
+      output, status = pack(inner, '-o', out, target: target)
+      refute status.success?, target
+      assert_match(/the game folder '.*src' is inside the download/, output)
+      assert File.file?(File.join(inner, 'ruby/execute.rb')), target
 
-    H.write_files(root, '.out.partial/notes.txt' => 'mine')
-    made, status = pack(new_game, '-o', out)
-    assert status.success?, made
-    assert_equal 'mine', File.read(File.join(root, '.out.partial/notes.txt'))
-    assert_equal %w[.out.partial out out.tar.gz], Dir.children(root).sort, 'no working folder left behind'
+      H.write_files(root, '.out.partial/notes.txt' => 'mine')
+      made, status = pack(new_game, '-o', out, target: target)
+      assert status.success?, made
+      assert_equal 'mine', File.read(File.join(root, '.out.partial/notes.txt')), target
+      assert_equal ['.out.partial', 'out', "out#{suffix}"], Dir.children(root).sort, "#{target}: no working folder left behind"
+    end
   end
 
   # A link that leads out of the game folder is refused before anything is written; links
@@ -84,8 +112,8 @@ class PackOutputTest < Minitest::Test
       FileUtils.mkdir_p(File.dirname(File.join(game, link)))
       File.symlink(target, File.join(game, link))
       root = H.make_dir
-      [[], ['--linux']].each do |mode|
-        output, status = Open3.capture2e(H::PACK, *mode, game, '-o', File.join(root, 'out'))
+      [[], *TARGETS.keys.map { |mode| [mode] }].each do |mode|
+        output, status = Open3.capture2e({ 'NIMBREL_WEB_BUILD' => WEB_BUILD }, H::PACK, *mode, game, '-o', File.join(root, 'out'))
         refute status.success?, "#{link} #{mode}"
         assert_match message, output, "#{link} #{mode}"
         assert_empty Dir.children(root), "#{link} #{mode}"
@@ -104,28 +132,39 @@ class PackOutputTest < Minitest::Test
   # download (and its scripts out of the carrier); the packer lists what it copied and what it
   # left out.
   def test_ships_only_the_games_own_files_and_says_so
-    game = new_game('data/level.txt' => 'level one', 'ruby/load.rb~' => 'old', 'ruby/execute.rb.orig' => 'old',
-                    'ruby/x.rb.bak' => 'old', 'ruby/x.rb.rej' => 'old', 'notes.swp' => 'swap', '#draft.txt#' => 'autosave')
-    FileUtils.mkdir_p(File.join(game, 'dist'))
-    made, status = pack(game, '-o', File.join(game, 'dist/game'))
-    assert status.success?, made
-    out = File.join(H.make_dir, 'game')
-    made, status = pack(game, '-o', out)
-    assert status.success?, made
+    TARGETS.each do |target, suffix|
+      game = new_game('data/level.txt' => 'level one', 'ruby/load.rb~' => 'old', 'ruby/execute.rb.orig' => 'old',
+                      'ruby/x.rb.bak' => 'old', 'ruby/x.rb.rej' => 'old', 'notes.swp' => 'swap', '#draft.txt#' => 'autosave')
+      FileUtils.mkdir_p(File.join(game, 'dist'))
+      made, status = pack(game, '-o', File.join(game, 'dist/game'), target: target)
+      assert status.success?, made
+      out = File.join(H.make_dir, 'game')
+      made, status = pack(game, '-o', out, target: target)
+      assert status.success?, made
 
-    shipped = Dir.glob('**/*', File::FNM_DOTMATCH, base: out).reject { |f| f.start_with?('lib/') || File.directory?(File.join(out, f)) }
-    assert_equal %w[data/level.txt game main_logo.png], shipped.sort
-    table = Marshal.load(H.carrier_payload(File.join(out, 'main_logo.png')))
-    assert_equal %w[ruby/execute.rb ruby/load.rb], table.keys.sort
+      own = target == '--web' ? %w[data/level.txt main_logo.png] : %w[data/level.txt game main_logo.png]
+      assert_equal own, shipped(target, out).sort, target
+      carrier = target == '--web' ? extract_carrier(out) : File.join(out, 'main_logo.png')
+      table = Marshal.load(H.carrier_payload(carrier))
+      assert_equal %w[ruby/execute.rb ruby/load.rb], table.keys.sort, target
 
-    lines = made.lines.map(&:strip)
-    assert_includes lines, 'script  ruby/load.rb'
-    assert_includes lines, 'file    data/level.txt'
-    ['ruby/load.rb~', 'ruby/execute.rb.orig', 'ruby/x.rb.bak', 'ruby/x.rb.rej', 'notes.swp', '#draft.txt#'].each do |f|
-      assert_includes lines, "left out #{f} (an editor's or a patch's leftover)"
+      lines = made.lines.map(&:strip)
+      assert_includes lines, 'script  ruby/load.rb'
+      assert_includes lines, 'file    data/level.txt'
+      ['ruby/load.rb~', 'ruby/execute.rb.orig', 'ruby/x.rb.bak', 'ruby/x.rb.rej', 'notes.swp', '#draft.txt#'].each do |f|
+        assert_includes lines, "left out #{f} (an editor's or a patch's leftover)", target
+      end
+      assert_includes lines, 'left out dist/game (an earlier download)', target
+      assert_includes lines, "left out dist/game#{suffix} (an earlier download's archive)", target
     end
-    assert_includes lines, 'left out dist/game (an earlier download)'
-    assert_includes lines, "left out dist/game.tar.gz (an earlier download's archive)"
+  end
+
+  # The scripts' carrier out of a web download's data, as a file.
+  def extract_carrier(out)
+    entry = JSON.parse(File.read(File.join(out, 'game.json')))['files'].find { |f| f['filename'] == '/game/main_logo.png' }
+    path = File.join(H.make_dir, 'main_logo.png')
+    File.binwrite(path, File.binread(File.join(out, 'game.data'), entry['end'] - entry['start'], entry['start']))
+    path
   end
 
   # An engine kept beside a folder lib/ruby (a home folder with ~/lib/ruby, an install prefix)

@@ -46,11 +46,20 @@ module WebHarness
     end
   end
 
+  # The page's environment for every test, as the native harness sets it: the kit's error
+  # screen, which waits for a player, is off unless a job turns it on.
+  ENVIRONMENT = { 'NIMBREL_ERROR_SCREEN' => '0' }.freeze
+
+  # +job+ with the page's address and the tests' environment under its own.
+  def with_page(job, url)
+    { 'url' => url }.merge(job).merge('env' => ENVIRONMENT.merge(job['env'] || {}))
+  end
+
   # Plays the page of the packed game in +folder+ with the driver's +job+ (url added);
   # returns the driver's result.
   def play(folder, job)
     serve(folder) do |base|
-      job = { 'url' => "#{base}/index.html" }.merge(job)
+      job = with_page(job, "#{base}/index.html")
       timeout = (job['timeout'] || 60_000) / 1000 + 60
       text, err, status = Timeout.timeout(timeout) { Open3.capture3('node', DRIVER, stdin_data: JSON.generate(job)) }
       raise "the browser driver failed (#{status}):\n#{err}\n#{text}" unless status.success?
@@ -64,7 +73,7 @@ module WebHarness
   # {folder name under +root+ => job}; returns {folder name => result}.
   def play_all(root, games)
     serve(root) do |base|
-      jobs = games.map { |name, job| { 'url' => "#{base}/#{name}/index.html" }.merge(job) }
+      jobs = games.map { |name, job| with_page(job, "#{base}/#{name}/index.html") }
       text, err, status = Timeout.timeout(120 + 60 * jobs.size) do
         Open3.capture3('node', DRIVER, stdin_data: JSON.generate('jobs' => jobs))
       end

@@ -1,6 +1,7 @@
 # nimbrel-pack --web: a game with its own data files and a part of Ruby's library plays from
-# the folder and from the zip's files alike; the library holds what the game loads and no more;
-# an output that is not a web download is left alone.
+# the folder and from the zip's files alike, without the leftovers and earlier downloads of its
+# folder; the library holds what the game loads and no more; an output that is not a download
+# is left alone.
 require 'web_harness'
 
 class WebPackTest < Minitest::Test
@@ -13,16 +14,23 @@ class WebPackTest < Minitest::Test
       puts Set[3, 1, 3].sort.inspect
       puts helper_says
       puts File.exist?('ruby/helper.rb') ? 'scripts on disk' : 'scripts packed'
+      puts Dir.glob('**/*').reject { |f| f.match?(%r{\Alib(/|\z)}) }.sort.inspect
       NB.exit
     RUBY
     'ruby/helper.rb' => "def helper_says = 'helped'\n",
     'data/levels/one.txt' => "level one\n",
+    'data/levels/one.txt~' => "an editor's backup\n",
     'tools/build_levels.rb' => "require 'csv'\n"
   }.freeze
 
   def test_a_game_with_its_own_data_plays_from_the_folder_and_the_zip
     game = Harness.make_dir(Harness.game(nil).merge(GAME))
+    # An earlier download in the game folder stays out of the new one, as the backup does.
+    earlier, = WebHarness.pack(game)
+    FileUtils.mv([earlier, "#{earlier}.zip"], game)
     folder, out = WebHarness.pack(game, name: 'my game')
+    assert_includes out.lines.map(&:strip), 'left out data/levels/one.txt~ (an editor\'s or a patch\'s leftover)'
+    assert_includes out.lines.map(&:strip), 'left out game (an earlier download)'
     assert_match(/Packed 4 scripts/, out)
     assert File.file?("#{folder}.zip")
     listed = IO.popen(['unzip', '-Z1', "#{folder}.zip"], &:read).lines(chomp: true).sort
@@ -49,7 +57,9 @@ class WebPackTest < Minitest::Test
       result = WebHarness.play(dir, 'steps' => WebHarness.start_and_finish)
       assert_nil result['failed'], WebHarness.describe(result)
       assert_equal 'ended', result['page']['state'], WebHarness.describe(result)
-      assert_equal ['level one', '[1, 3]', 'helped', 'scripts packed'], result['page']['output'].last(4)
+      assert_equal ['level one', '[1, 3]', 'helped', 'scripts packed',
+                    '["data", "data/levels", "data/levels/one.txt", "main_logo.png", "nimbrel", "ruby", "tools"]'],
+                   result['page']['output'].last(5)
     end
   end
 
@@ -58,7 +68,7 @@ class WebPackTest < Minitest::Test
     taken = Harness.make_dir('notes.txt' => 'mine')
     text, status = Open3.capture2e({ 'NIMBREL_WEB_BUILD' => WebHarness::WEB_BUILD }, Harness::PACK, '--web', game, '-o', taken)
     refute status.success?
-    assert_match(/exists and is not a web download/, text)
+    assert_match(/exists and is not a download made by nimbrel-pack/, text)
     assert_equal ['notes.txt'], Dir.children(taken)
 
     # An earlier web download is replaced whole.
