@@ -74,8 +74,8 @@ module Nimbrel
     end
 
     # Input made by the script (a demo mode, a test): each call is taken as the player's own
-    # press, release or move, at the start of the next frame before its update steps, in the
-    # order made. The hooks run and Game#input changes as for real input (Escape quits when
+    # press, release or move, before the next update step (made in draw or setup: before the
+    # next frame's steps), in the order made, however many steps a frame holds. The hooks run and Game#input changes as for real input (Escape quits when
     # quit_on_escape). Keys are Symbols or Integer codes, buttons as Nimbrel::Buttons names them.
     def press(key)
       Loop.of(self).feed(NB::Event::KeyboardEvent.new(true, Keys.code(key), []))
@@ -151,7 +151,7 @@ module Nimbrel
         1.0 / @updates_per_second
       end
 
-      # Input made by the script, taken with the next frame's records.
+      # Input made by the script, taken before the next update step.
       def feed(record)
         @fed << record
       end
@@ -225,6 +225,10 @@ module Nimbrel
           accumulator += [@frame_time, MAX_CATCH_UP].min
           pump_events
           while @running && accumulator >= step
+            # Made by the last step: seen by this one, so that a script of input plays the same
+            # on a machine that runs several steps a frame.
+            take_fed
+            break unless @running
             @game.__send__(:update, step)
             @input.next_step
             @time += step
@@ -286,9 +290,14 @@ module Nimbrel
         rescue SystemExit
           @running = false
         end
+        records.each { |record| dispatch(record) }
+        take_fed
+      end
+
+      def take_fed
         fed = @fed
         @fed = []
-        (records + fed).each { |record| dispatch(record) }
+        fed.each { |record| dispatch(record) }
       end
 
       public

@@ -317,6 +317,29 @@ class KitGameTest < Minitest::Test
     assert_equal expected, heard.reject { |l| l.start_with?('move ') && l != 'move 5 6' }
   end
 
+  # Input made in a step is seen by the next step, however many steps a frame holds: a script
+  # of input keyed to steps gives the same game on a machine too slow for one step a frame
+  # (here each frame takes about four steps' time).
+  def test_script_fed_input_is_seen_by_the_next_step
+    r = Harness.run_game(kit_game(<<~'RUBY'))
+      class Slow < Nimbrel::Game
+        def setup = @held = 0
+        def update(dt)
+          @held += 1 if input.key_down?(:right)
+          press(:right) if steps == 1
+          release(:right) if steps == 31
+          return unless steps == 60
+          puts "held #{@held} steps, #{frames < steps / 2 ? 'several' : 'one'} a frame"
+          quit
+        end
+        def draw(alpha) = sleep(4.0 / 240)
+      end
+      Slow.new(32, 32, updates_per_second: 240, max_fps: nil).run
+    RUBY
+    assert_equal 0, r.status, r.to_s
+    assert_includes r.stdout, "held 30 steps, several a frame\n"
+  end
+
   # Errors in the hooks end the game with the engine's report, after the clean-up; bad
   # settings are refused up front; a screenshot holds the frame drawn.
   def test_errors_settings_and_screenshots

@@ -59,12 +59,7 @@ class WebGuideExamplesTest < Minitest::Test
         "#{File.basename(path)}:#{example.line}\n#{WebHarness.describe(result)}\n--- the guide shows\n#{example.output}"
       end
       results = WebHarness.play_all(root, games)
-      failing = examples.each_index.select { |i| outcome.(examples[i], results.fetch("example#{i}")) }
-      # Once more for what failed: a game of fixed steps takes input at the next frame, and a
-      # machine busy enough to run several steps a frame (software WebGL on two cores) moves
-      # it. What fails twice is reported.
-      again = failing.empty? ? {} : WebHarness.play_all(root, failing.to_h { |i| ["example#{i}", games["example#{i}"]] })
-      failures = failing.filter_map { |i| outcome.(examples[i], again.fetch("example#{i}")) }
+      failures = examples.each_index.filter_map { |i| outcome.(examples[i], results.fetch("example#{i}")) }
       assert_empty failures, failures.join("\n\n")
     end
   end
