@@ -22,9 +22,9 @@ declare -A prefix=() version=()
 
 # version[NAME]: the Debian version the archive serves for the pinned upstream one.
 resolve_version() {
-  local name=$1 spec
-  read -ra spec <<<"${source[$name]}"
-  version[$name]=$(debian_source_resolve "${spec[0]}" "${spec[1]}" "${spec[@]:2}") || exit 1
+  local name=$1 parts
+  read -ra parts <<<"${source[$name]}"
+  version[$name]=$(debian_source_resolve "${parts[0]}" "${parts[1]}" "${parts[@]:2}") || exit 1
 }
 
 key_of() {
@@ -48,13 +48,13 @@ build_one() {
   exec 9>"$dest.lock"
   flock 9
   if [[ ! -f $dest/.complete ]]; then
-    local work started spec
-    read -ra spec <<<"${source[$name]}"
+    local work started parts
+    read -ra parts <<<"${source[$name]}"
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     started=$(date +%s)
     log "building $name from Debian's $package ${version[$name]} into $dest"
     rm -rf "$dest"
-    debian_source_unpack "$package" "${version[$name]}" "$work/src" "${spec[@]:2}" ||
+    debian_source_unpack "$package" "${version[$name]}" "$work/src" "${parts[@]:2}" ||
       { rm -rf "$work"; exit 1; }
     local status=0
     # Started apart and waited for: inside a condition `set -e` would not stop a failed recipe.
