@@ -88,6 +88,7 @@ class EventsTest < Minitest::Test
     execute = <<~'RUBY'
       NB.open_screen(200, 150)
       mark 'ready'
+      wait_for_keys
       wait_for 'sent'
       # Refused before polling: the pending events are still there afterwards.
       begin
@@ -105,7 +106,7 @@ class EventsTest < Minitest::Test
       until raised || Time.now > deadline
         begin
           NB::Event.each do |record|
-            next unless record.is_a?(original)
+            next unless record.is_a?(original) && record.key != 99 # a late probe key
             show record
             raise 'stop'
           end
@@ -119,14 +120,15 @@ class EventsTest < Minitest::Test
       keys = 0
       until keys == 3 || Time.now > deadline
         NB::Event.dequeue_events do |record|
-          next unless record.is_a?(original)
+          next unless record.is_a?(original) && record.key != 99
           show record
           keys += 1
         end
         sleep 0.01
       end
     RUBY
-    r = run_with_input(execute) do |dir, w, _pid|
+    r = run_with_input(execute) do |dir, w, _pid, running|
+      D.until_keys_arrive(running, w)
       D.xdotool('mousemove', '--window', w, 20, 20)
       D.xdotool('key', 'a', 'key', 'b')
       D.mark(dir, 'sent')

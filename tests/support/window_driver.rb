@@ -43,6 +43,26 @@ module WindowDriver
     running.wait_for_output(expect, after: before, timeout: timeout)
   end
 
+  # The key a game's wait_for_keys waits for ("c"), which tests leave out of what they check.
+  PROBE_KEY = 99
+
+  # Presses the probe key until the game's wait_for_keys says keys reach +window+: a key sent
+  # before that may be lost (under Wine, until it has made the window its foreground one).
+  def until_keys_arrive(running, window, timeout: 30)
+    before = running.stdout.size
+    # With no window manager, X gives keys to the window under the pointer.
+    xdotool('mousemove', '--window', window, 1, 1)
+    deadline = Process.clock_gettime(Process::CLOCK_MONOTONIC) + timeout
+    loop do
+      xdotool('key', 'c')
+      begin
+        return running.wait_for_output("keys arrive\n", after: before, timeout: 1)
+      rescue RuntimeError
+        raise if Process.clock_gettime(Process::CLOCK_MONOTONIC) > deadline
+      end
+    end
+  end
+
   # The top-level window of the engine process +pid+ (waits for it to appear).
   def window_of(pid, timeout: 30)
     # Wine keeps hidden windows of its own for the process: only a shown one is the game's.
@@ -102,6 +122,18 @@ module WindowDriver
       sleep 0.02 until File.exist?(name) || Time.now > deadline
     end
     def show(record) = puts("EVENT #{record.class.name.split('::').last} #{record.to_a.inspect}")
+    # Pumps until the release of the test's probe key (PROBE_KEY) arrives, then says so: keys sent
+    # after that reach the window (Wine hands them over only once it has made the window its
+    # foreground one, some time after the focus is given).
+    def wait_for_keys(limit = 30)
+      deadline = Time.now + limit
+      until Time.now > deadline
+        released = false
+        NB::Event.each { |r| released = true if r.is_a?(NB::Event::KeyboardEvent) && !r.pressed && r.key == 99 }
+        return puts('keys arrive') if released
+        sleep 0.01
+      end
+    end
     def escape?(record) = record.is_a?(NB::Event::KeyboardEvent) && record.pressed && record.key == 27
     # Prints every record until Escape is pressed (or the time runs out).
     def pump_until_escape(limit = 30)
