@@ -10,7 +10,8 @@ if [[ $(id -u) -eq 0 ]]; then
 else
   CACHE=${NIMBREL_WEB_TEST_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nimbrel/web-test}
 fi
-"$here/install-deps.sh" chromium nodejs python3 zip unzip >&2
+# ca-certificates: npm reaches the registry over https.
+"$here/install-deps.sh" chromium nodejs ca-certificates python3 zip unzip >&2
 # Debian's npm, unless the machine's node brings its own.
 command -v npm >/dev/null || "$here/install-deps.sh" npm >&2
 mkdir -p "$CACHE"
