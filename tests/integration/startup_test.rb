@@ -93,7 +93,7 @@ class StartupTest < Minitest::Test
       when 'gem' then gem 'minitest'
       when 'constant' then Gem::Version
       end
-      puts "after #{ARGV[0]}: #{defined?(Gem::Specification).inspect} #{$LOADED_FEATURES.any? { |f| f.end_with?('/rubygems.rb') }}"
+      puts "after #{ARGV[0]}: #{defined?(Gem::Requirement).inspect} #{$LOADED_FEATURES.any? { |f| f.end_with?('/rubygems.rb') }}"
       begin
         require 'no_such_library_anywhere'
       rescue LoadError => e
