@@ -27,6 +27,7 @@
 #include "kit.h"
 #include "kit_path.h"
 #include "rbogl.h"
+#include "bench_script.h"
 
 namespace {
 
@@ -219,16 +220,6 @@ const char kScript[] = R"(
   end
 )";
 
-double script_ms(const char *code) {
-  int state = 0;
-  VALUE result = rb_eval_string_protect(code, &state);
-  if (state) {
-    rb_eval_string_protect("STDERR.puts $!.full_message", nullptr);
-    std::exit(1);
-  }
-  return NUM2DBL(result);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -283,10 +274,10 @@ int main(int argc, char **argv) {
       ms["c_tinted" + suffix].push_back(c_frame_ms(n, texture, true));
       for (const char *name : kit_frames) {
         snprintf(code, sizeof code, "kit_frame_ms('%s', %d, %d)", name, n, frames_for(n));
-        ms[name + suffix].push_back(script_ms(code));
+        ms[name + suffix].push_back(bench_script_number(code));
       }
     }
-    if (scene) ms["scene"].push_back(script_ms("scene_cpu_ms(30)"));
+    if (scene) ms["scene"].push_back(bench_script_number("scene_cpu_ms(30)"));
   }
   for (const auto &[name, values] : ms) {
     std::printf("%s", name.c_str());
@@ -294,7 +285,7 @@ int main(int argc, char **argv) {
     std::printf("\n");
   }
   // The JIT's machine code so far, and the process's peak memory (run with and without the JIT).
-  script_ms("stats = defined?(RubyVM::YJIT) && RubyVM::YJIT.enabled? && RubyVM::YJIT.runtime_stats; "
+  bench_script_number("stats = defined?(RubyVM::YJIT) && RubyVM::YJIT.enabled? && RubyVM::YJIT.runtime_stats; "
             "printf(\"jit_code_kb %.1f\\n\", stats ? (stats[:inline_code_size] + stats[:outlined_code_size]) / 1024.0 : 0); 0.0");
   if (FILE *status = std::fopen("/proc/self/status", "r")) {
     char line[256];

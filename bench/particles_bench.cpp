@@ -24,6 +24,7 @@
 #include "kit.h"
 #include "kit_path.h"
 #include "rbogl.h"
+#include "bench_script.h"
 
 namespace {
 
@@ -69,16 +70,6 @@ const char kScript[] = R"(
   end
 )";
 
-double script_number(const char *code) {
-  int state = 0;
-  VALUE result = rb_eval_string_protect(code, &state);
-  if (state) {
-    rb_eval_string_protect("STDERR.puts $!.full_message", nullptr);
-    std::exit(1);
-  }
-  return NUM2DBL(result);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -117,11 +108,11 @@ int main(int argc, char **argv) {
     for (int n : counts) {
       const std::string suffix = "_" + std::to_string(n);
       snprintf(code, sizeof code, "particles_ms(%d, true)", n);
-      ms["particles" + suffix].push_back(script_number(code));
+      ms["particles" + suffix].push_back(bench_script_number(code));
       snprintf(code, sizeof code, "particles_ms(%d, false)", n);
-      ms["particles_update" + suffix].push_back(script_number(code));
+      ms["particles_update" + suffix].push_back(bench_script_number(code));
       snprintf(code, sizeof code, "system_of(%d).count.to_f", n);
-      ms["particles_alive" + suffix].push_back(script_number(code));
+      ms["particles_alive" + suffix].push_back(bench_script_number(code));
     }
   }
   for (const auto &[name, values] : ms) {
