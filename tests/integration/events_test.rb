@@ -34,9 +34,11 @@ class EventsTest < Minitest::Test
     execute = <<~'RUBY'
       NB.open_screen(200, 150)
       mark 'ready'
+      wait_for_keys
       pump_until_escape
     RUBY
     r = run_with_input(execute) do |_dir, w, _pid, running|
+      D.until_keys_arrive(running, w)
       # Each step waits until the game has printed the record it makes (y counts from the bottom).
       [[['mousemove', '--window', w, 10, 10], motion_line(10, 139)],
        [%w[keydown Shift_L], key_line(true, LSHIFT)],
@@ -144,6 +146,7 @@ class EventsTest < Minitest::Test
     execute = <<~'RUBY'
       NB.open_screen(200, 150)
       mark 'ready'
+      wait_for_keys
       begin
         deadline = Time.now + 30
         until Time.now > deadline
@@ -161,7 +164,8 @@ class EventsTest < Minitest::Test
         puts 'clean-up ran'
       end
     RUBY
-    r = run_with_input(execute) do |dir, w, pid|
+    r = run_with_input(execute) do |dir, w, pid, running|
+      D.until_keys_arrive(running, w)
       D.xdotool('mousemove', '--window', w, 20, 20)
       D.xdotool('keydown', 'a')
       D.wait_for(dir, 'got-a')
@@ -172,7 +176,7 @@ class EventsTest < Minitest::Test
     # The game ends as asked: status 0, nothing reported.
     assert_equal 0, r.status, r.to_s
     keys = D.records(r.stdout).select { |kind, _| kind == 'KeyboardEvent' }.map { |_, (pressed, key, _)| [pressed, key] }
-    assert_equal [[true, KEY_A]], keys
+    assert_equal [[true, KEY_A]], keys.reject { |_, key| key == D::PROBE_KEY }
     assert_includes r.stdout, "SDL_QUIT event caught.clean-up ran\n"
     refute_includes r.stdout, 'pump returned'
     assert_equal '', r.errors
