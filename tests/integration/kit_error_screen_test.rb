@@ -62,6 +62,9 @@ class KitErrorScreenTest < Minitest::Test
 
   def lit?(pixel) = pixel && pixel.sum > 600
 
+  # The process has ended (not yet waited for, so a zombie), or is gone.
+  def ended?(pid) = (File.read("/proc/#{pid}/stat").split[2] == 'Z' rescue true)
+
   def run_failing_game(files, &block)
     dir = Harness.make_dir(Harness.game("require_relative 'game'\nBroken.new(480, 320).run\nputs 'not reached'\n",
                                         load_extra: "require 'nimbrel'\n", files: files))
@@ -92,10 +95,16 @@ class KitErrorScreenTest < Minitest::Test
   # holds what the screen shows.
   def test_a_mistake_in_a_hook_is_shown_until_escape
     lines = nil
-    r = run_failing_game('ruby/game.rb' => GAME) do |dir, _pid, window|
+    r = run_failing_game('ruby/game.rb' => GAME) do |dir, pid, window|
       WindowDriver.wait_for(dir, 'nimbrel-error.txt')
       lines = read_text(error_screen(window), 6, 6, 78)
-      WindowDriver.xdotool('keydown', '--window', window, 'Escape')
+      # Pressed until the game ends: under Wine a key may be lost until the window is its
+      # foreground one.
+      deadline = Time.now + 30
+      until Time.now > deadline || ended?(pid)
+        WindowDriver.xdotool('key', '--window', window, 'Escape') rescue nil # the window may be gone
+        sleep 0.5
+      end
     end
     assert_equal 1, r.status, r.to_s
     assert_equal 'ArgumentError: the ship has no fuel', lines[0], lines.join("\n")
