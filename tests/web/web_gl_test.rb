@@ -156,4 +156,18 @@ class WebGLTest < Minitest::Test
                   'raised: GL.LineStipple: not available in a browser (WebGL has no line stipple)'],
                  browser.grep(/raise/)
   end
+
+  # The NURBS scenes (tests/webgl/glu_coverage_scenes.inc) with the GLU the browser engine links,
+  # against the pixels unit.webgl_coverage_test checks them for through Linux's GLU and Mesa.
+  def test_glu_nurbs_draws_as_on_linux
+    deps = File.read(File.join(WebHarness::WEB_BUILD, 'deps.list'))
+    glu = deps[/^glu=(\S+)/, 1] or flunk "no GLU in the browser engine's libraries:\n#{deps}"
+    command = ['sh', File.join(Harness::SOURCE_DIR, 'tests', 'webgl', 'coverage_page', 'run.sh'),
+               Harness::SOURCE_DIR, File.join(Harness.make_dir, 'page'), glu]
+    text, status = Timeout.timeout(300) { Open3.capture2e({ 'CHROMIUM' => ENV['NIMBREL_CHROMIUM'] }, *command) }
+    scenes = text.lines(chomp: true).grep(/\Agl-coverage: NURBS /)
+    assert_equal ['gl-coverage: NURBS curve: ok', 'gl-coverage: NURBS surface, filled: ok',
+                  'gl-coverage: NURBS surface, outline: ok'], scenes, text
+    assert status.success?, text
+  end
 end
