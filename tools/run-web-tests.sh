@@ -13,8 +13,7 @@ fi
 web_build=$1 linux_build=$2
 shift 2
 started=$(date +%s)
-NIMBREL_WEB_TEST_MODULES=$(tools/install-web-test-deps.sh)
-export NIMBREL_WEB_TEST_MODULES
+tools/install-web-test-deps.sh
 export NIMBREL_CHROMIUM=${NIMBREL_CHROMIUM:-$(command -v chromium)}
 export NIMBREL_WEB_BUILD=$root/$web_build NIMBREL_BIN=$root/$linux_build/nimbrel
 export NIMBREL_PACK=$root/$linux_build/nimbrel-pack NIMBREL_SOURCE_DIR=$root
