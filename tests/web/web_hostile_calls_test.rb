@@ -3,6 +3,9 @@
 # ends with a JavaScript error or a trap, and the game reaches its end. A fixed seed and a fixed
 # number of calls, as the native run's short form: the same calls on a fast machine and on a
 # loaded one (about 20 s of them here), with a time limit only a far slower machine reaches.
+# The limit is checked between calls: with another seed (NIMBREL_HOSTILE_SEED) one call can
+# outlast it, as a CallList whose lists call lists until the browser GL layer's limit of 65,536
+# lists a call, each drawing: in software WebGL that one call takes minutes.
 require 'web_harness'
 require 'music_helpers'
 
