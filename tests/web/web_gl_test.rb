@@ -111,6 +111,22 @@ class WebGLTest < Minitest::Test
       probe 'glu-tess-notch', 95, 110
     end
 
+    # What scripts reach of GLU's NURBS renderer: brackets with no curve or surface data draw
+    # nothing, in each display mode, and the properties read back as set.
+    scene do
+      [GLU::FILL, GLU::OUTLINE_POLYGON, GLU::OUTLINE_PATCH].each do |mode|
+        nurbs = GLU.NewNurbsRenderer
+        GLU.NurbsProperty(nurbs, GLU::DISPLAY_MODE, mode)
+        GLU.NurbsProperty(nurbs, GLU::SAMPLING_TOLERANCE, 12.5)
+        GLU.BeginCurve(nurbs); GLU.EndCurve(nurbs)
+        GLU.BeginSurface(nurbs); GLU.BeginTrim(nurbs); GLU.EndTrim(nurbs); GLU.EndSurface(nurbs)
+        puts "nurbs #{mode}: #{GLU.GetNurbsProperty(nurbs, GLU::DISPLAY_MODE)} " \
+             "#{GLU.GetNurbsProperty(nurbs, GLU::SAMPLING_TOLERANCE)} GL error #{GL.GetError}"
+        GLU.DeleteNurbsRenderer(nurbs)
+      end
+      probe 'nurbs-brackets-draw-nothing', 64, 64
+    end
+
     [-> { GL.Accum(GL::ACCUM, 1.0) }, -> { GL.RenderMode(GL::SELECT) }, -> { GL.LineStipple(1, 0xF0F0) }].each do |call|
       call.call
       puts 'no raise'
@@ -141,7 +157,7 @@ class WebGLTest < Minitest::Test
     names.(expected).zip(names.(browser)).each { |want, got| assert_equal want, got }
 
     probes = ->(lines) { lines.grep(/\Aprobe /).to_h { |l| w = l.split; [w[1], w[2..].map(&:to_i)] } }
-    assert_equal 12, probes.(expected).size, expected.join("\n")
+    assert_equal 13, probes.(expected).size, expected.join("\n")
     probes.(expected).each do |name, rgb|
       got = probes.(browser)[name]
       refute_nil got, "#{name} missing in the browser:\n#{browser.join("\n")}"
@@ -149,6 +165,9 @@ class WebGLTest < Minitest::Test
     end
     assert_equal [255, 10, 10], probes.(expected)['lit'].map { |c| (c / 5.0).round * 5 }, 'lighting really lights'
 
+    nurbs = ->(lines) { lines.grep(/\Anurbs /) }
+    assert_equal 3, nurbs.(expected).size, expected.join("\n")
+    assert_equal nurbs.(expected), nurbs.(browser)
     assert_includes browser, 'lighting after PopAttrib: 0'
     assert_includes browser, 'client stack: 1.0'
     assert_equal ['raised: GL.Accum: not available in a browser (WebGL has no accumulation buffer)',
