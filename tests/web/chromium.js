@@ -338,7 +338,10 @@ async function launch({ executablePath = 'chromium', args = [] } = {}) {
                // Pages in the background would otherwise have their timers and frames slowed.
                '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
                '--disable-backgrounding-occluded-windows', ...args, 'about:blank'];
-  const child = spawn(executablePath, all, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  // Chromium keeps crash reports, caches and its sound server's files under the home folder
+  // whatever its profile is: here they go into the profile, which goes when the browser does.
+  const env = { ...process.env, XDG_CONFIG_HOME: path.join(profile, 'config'), XDG_CACHE_HOME: path.join(profile, 'cache') };
+  const child = spawn(executablePath, all, { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
   let log = '';
   child.stderr.on('data', chunk => { log = (log + chunk).slice(-4000); });
   const started = new Promise((resolve, reject) => {
