@@ -143,8 +143,7 @@ TEST(WebGLCoverage, UnavailableFunctionsReachTheHandler) {
        "GL.RenderMode: not available in a browser (WebGL has no selection or feedback mode)"},
       {[] { nbgl::CopyPixels(0, 0, 1, 1, GL_DEPTH); },
        "GL.CopyPixels: not available in a browser (WebGL cannot copy depth or stencil pixels)"},
-      {[] { nbgl::PolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
-       "GL.PolygonMode: not available in a browser (WebGL fills polygons only)"},
+      {[] { nbgl::LineStipple(1, 0xF0F0); }, "GL.LineStipple: not available in a browser (WebGL has no line stipple)"},
   };
   for (const Case &c : cases) {
     try {

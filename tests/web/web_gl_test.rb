@@ -186,7 +186,8 @@ class WebGLTest < Minitest::Test
     text, status = Timeout.timeout(300) { Open3.capture2e({ 'CHROMIUM' => ENV['NIMBREL_CHROMIUM'] }, *command) }
     scenes = text.lines(chomp: true).grep(/\Agl-coverage: NURBS /)
     assert_equal ['gl-coverage: NURBS curve: ok', 'gl-coverage: NURBS surface, filled: ok',
-                  'gl-coverage: NURBS surface, outline: ok'], scenes, text
+                  'gl-coverage: NURBS surface, outline: ok', 'gl-coverage: NURBS surface, outline polygons: ok'],
+                 scenes, text
     assert status.success?, text
   end
 end
