@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "oggstreamer_test_support.h"
+#include "scratch_dir.h"
 
 static testing::Environment *const audio_environment =
     testing::AddGlobalTestEnvironment(new AudioEnvironment);
@@ -451,9 +452,10 @@ OggOpenFailure refused_open(const std::string &path) {
   return failure;
 }
 
-// Sparse: takes no room on disk.
-std::string sparse_file(const std::string &name, off_t size) {
-  std::string path = music_fixture(name);
+// Sparse: takes no room on disk. In the test's own folder, not the shared fixtures, which
+// other tests copy whole into the games they make.
+std::string sparse_file(const ScratchDir &dir, const std::string &name, off_t size) {
+  std::string path = dir.file(name);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(ftruncate(fd, size), 0);
@@ -476,12 +478,13 @@ TEST_F(StreamPlayer, UnplayableFilesAreRefusedWithTheirReasons) {
     int system_error;
     int vorbis_code;
   };
+  ScratchDir scratch;
   const Case cases[] = {
       {music_fixture("missing.ogg"), OggOpenError::cannot_open, ENOENT, 0},
       // A directory opens but cannot be read as a file.
       {music_fixture_dir(), OggOpenError::cannot_read, EISDIR, 0},
       // Larger than its 32-bit length can say.
-      {sparse_file("huge.ogg", off_t{1} << 31), OggOpenError::cannot_read, EFBIG, 0},
+      {sparse_file(scratch, "huge.ogg", off_t{1} << 31), OggOpenError::cannot_read, EFBIG, 0},
       {music_fixture("empty.ogg"), OggOpenError::not_vorbis, 0, OV_ENOTVORBIS},
       {music_fixture("notvorbis.ogg"), OggOpenError::not_vorbis, 0, OV_ENOTVORBIS},
   };
@@ -501,7 +504,8 @@ TEST_F(StreamPlayer, UnplayableFilesAreRefusedWithTheirReasons) {
 TEST_F(StreamPlayer, AFileThatCannotBeAllocatedIsRefused) {
   long in_use = virtual_memory_bytes();
   ASSERT_GT(in_use, 0);
-  std::string path = sparse_file("large.ogg", off_t{1} << 30);
+  ScratchDir scratch;
+  std::string path = sparse_file(scratch, "large.ogg", off_t{1} << 30);
   EXPECT_EXIT(
       {
         rlimit limit;
@@ -510,6 +514,9 @@ TEST_F(StreamPlayer, AFileThatCannotBeAllocatedIsRefused) {
         ogg_stream record;
         OggOpenFailure failure;
         int opened = ogg_stream_open(&record, path.c_str(), 0, &failure);
+        // The child ran the test again up to here, with a folder of its own that _Exit keeps.
+        std::remove(path.c_str());
+        rmdir(scratch.path().c_str());
         std::_Exit(opened == 0 && failure.error == OggOpenError::cannot_read && !record.data ? 7 : 1);
       },
       testing::ExitedWithCode(7), "");

@@ -17,6 +17,7 @@
 #include <png.h>
 
 #include "png_core.h"
+#include "scratch_dir.h"
 
 namespace png_test {
 
@@ -49,35 +50,6 @@ inline int open_descriptors() {
   }
   return count;
 }
-
-// A scratch directory removed with its files at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/nimbrel-png-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~ScratchDir() {
-    for (const std::string &file : files_in()) std::remove(file.c_str());
-    rmdir(path_.c_str());
-  }
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
-  const std::string &path() const { return path_; }
-
- private:
-  std::vector<std::string> files_in() const {
-    std::vector<std::string> files;
-    if (DIR *d = opendir(path_.c_str())) {
-      while (dirent *entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") files.push_back(path_ + "/" + name);
-      }
-      closedir(d);
-    }
-    return files;
-  }
-  std::string path_;
-};
 
 inline void write_bytes(const std::string &path, const std::string &bytes) {
   std::FILE *f = std::fopen(path.c_str(), "wb");

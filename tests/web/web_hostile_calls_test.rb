@@ -17,6 +17,10 @@ class WebHostileCallsTest < Minitest::Test
   # before it raises SystemStackError, and the page ends (test_deep_arrays_raise below).
   DEPTH = '200'
 
+  # The pieces the library plays (Hostile#ogg_files), and no others: the fixtures' folder is
+  # shared with other tests, which may leave files of their own there.
+  MUSIC = %w[short truncated holed empty notvorbis].freeze
+
   # The library reads the font from where Debian keeps it: the page's file system gets it there.
   EXECUTE = <<~'RUBY'
     require 'fileutils'
@@ -38,7 +42,7 @@ class WebHostileCallsTest < Minitest::Test
     Dir[File.join(ENV.fetch('NIMBREL_TESTDATA'), 'png', '**', '*.png')].each do |path|
       files["testdata/#{path.delete_prefix("#{ENV.fetch('NIMBREL_TESTDATA')}/")}"] = File.binread(path)
     end
-    Dir[File.join(MusicHelpers.fixture_dir, '*.ogg')].each { |path| files["music/#{File.basename(path)}"] = File.binread(path) }
+    MUSIC.each { |name| files["music/#{name}.ogg"] = File.binread(MusicHelpers.fixture("#{name}.ogg")) }
     seed = ENV.fetch('NIMBREL_HOSTILE_SEED', '1')
     seconds = ENV.fetch('NIMBREL_WEB_HOSTILE_SECONDS', '90')
     env = { 'NIMBREL_HOSTILE_SEED' => seed, 'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_WEB_HOSTILE_CALLS', '12000'),
