@@ -61,8 +61,7 @@ module WebHarness
     serve(folder) do |base|
       job = with_page(job, "#{base}/index.html")
       timeout = (job['timeout'] || 60_000) / 1000 + 60
-      text, err, status = Timeout.timeout(timeout) { Open3.capture3('node', DRIVER, stdin_data: JSON.generate(job)) }
-      raise "the browser driver failed (#{status}):\n#{err}\n#{text}" unless status.success?
+      text, err = drive(job, timeout)
       result = JSON.parse(text)
       result['stderr'] = err
       result
@@ -74,11 +73,25 @@ module WebHarness
   def play_all(root, games)
     serve(root) do |base|
       jobs = games.map { |name, job| with_page(job, "#{base}/#{name}/index.html") }
-      text, err, status = Timeout.timeout(120 + 60 * jobs.size) do
-        Open3.capture3('node', DRIVER, stdin_data: JSON.generate('jobs' => jobs))
-      end
-      raise "the browser driver failed (#{status}):\n#{err}\n#{text}" unless status.success?
+      text, = drive({ 'jobs' => jobs }, 120 + 60 * jobs.size)
       games.keys.zip(JSON.parse(text)).to_h
+    end
+  end
+
+  # Runs the driver on +job+; its standard output and error. Past +seconds+, the driver and
+  # the Chromium it started (its process group) are ended.
+  def drive(job, seconds)
+    Open3.popen3('node', DRIVER, pgroup: true) do |stdin, stdout, stderr, thread|
+      readers = [stdout, stderr].map { |io| Thread.new { io.read } }
+      stdin.write(JSON.generate(job))
+      stdin.close
+      unless thread.join(seconds)
+        Process.kill('KILL', -thread.pid) rescue nil
+        raise "the browser driver did not end within #{seconds} s:\n#{readers[1].value}"
+      end
+      text, err = readers.map(&:value)
+      raise "the browser driver failed (#{thread.value}):\n#{err}\n#{text}" unless thread.value.success?
+      [text, err]
     end
   end
 

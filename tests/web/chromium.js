@@ -229,8 +229,14 @@ class Page {
     });
   }
 
+  // Every call is bounded by the page's timeout: a renderer kept busy (a page drawing for
+  // minutes) answers nothing, and the driver must still end and say so.
   send(method, params) {
-    return this.connection.send(method, params, this.sessionId);
+    let timer;
+    const expired = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${method}: no answer within ${this.timeout} ms`)), this.timeout);
+    });
+    return Promise.race([this.connection.send(method, params, this.sessionId), expired]).finally(() => clearTimeout(timer));
   }
 
   on(event, handler) {
