@@ -55,6 +55,12 @@ async function runJob(browser, job) {
     await page.waitForFunction(() => window.nimbrelPage && window.nimbrelPage.state !== 'loading');
     for (const step of job.steps || []) {
       if (step.click) {
+        // A page that ended in its error state shows nothing to click: said at once.
+        const state = await page.waitForFunction(selector => {
+          const element = document.querySelector(selector);
+          return window.nimbrelPage.state === 'error' ? 'error' : element && !element.hidden && 'shown';
+        }, step.click);
+        if (state === 'error') throw new Error(`the page is in its error state: nothing to click at ${step.click}`);
         await page.click(step.click);
       } else if (step.waitState) {
         await page.waitForFunction(states => states.includes(window.nimbrelPage.state), step.waitState);
