@@ -46,7 +46,11 @@ target_compile_options(nimbrel PRIVATE -Wall -Wextra -O2
 # area must hold the deepest stack a game reaches (the interpreter's own limit is set below it).
 set(NIMBREL_WEB_STACK 1048576)
 set(NIMBREL_WEB_ASYNCIFY_STACK 1048576)
-target_compile_definitions(nimbrel PRIVATE NIMBREL_WEB_STACK=${NIMBREL_WEB_STACK})
+# The interpreter raises SystemStackError once its C stack in linear memory passes this (less
+# its 8 KB margin). The browser's own stack, which holds the wasm frames and which wasm cannot
+# measure, grows one to five times as fast: in Chromium it is about 1 MB.
+set(NIMBREL_WEB_STACK_LIMIT 131072)
+target_compile_definitions(nimbrel PRIVATE NIMBREL_WEB_STACK_LIMIT=${NIMBREL_WEB_STACK_LIMIT})
 target_link_libraries(nimbrel PRIVATE
   ${ruby_ext_objects} ${ruby_ext_archives} ${WEB_ruby}/lib/libruby-static.a
   ${WEB_vorbis}/lib/libvorbisfile.a ${WEB_vorbis}/lib/libvorbis.a ${WEB_ogg}/lib/libogg.a
