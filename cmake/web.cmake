@@ -67,13 +67,14 @@ target_link_options(nimbrel PRIVATE -O2 -lopenal -lGL
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/nimbrel.js"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/nimbrel_pre.js")
 set_target_properties(nimbrel PROPERTIES SUFFIX .js
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/nimbrel.js;${CMAKE_SOURCE_DIR}/web/nimbrel_pre.js")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/nimbrel.js;${CMAKE_SOURCE_DIR}/web/nimbrel_pre.js;${CMAKE_SOURCE_DIR}/cmake/web-invoke-stack.cmake")
 # The page and the Ruby library a game may load, beside the engine for nimbrel-pack --web.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
   DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
 add_custom_command(TARGET nimbrel POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_BINARY_DIR}/nimbrel.js -P ${CMAKE_SOURCE_DIR}/cmake/web-invoke-stack.cmake
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/ruby-lib
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${WEB_ruby}/lib/ruby/${RUBY_API_VERSION}
           ${CMAKE_BINARY_DIR}/ruby-lib
