@@ -16,7 +16,7 @@ ENV['NIMBREL_BIN'] = File.join(build, 'nimbrel')
 ENV['NIMBREL_PACK'] = File.join(build, 'nimbrel-pack')
 ENV['NIMBREL_SOURCE_DIR'] = root
 ENV['NIMBREL_WEB_BUILD'] = web_build
-ENV['NIMBREL_WEB_TEST_MODULES'] ||= `#{root}/tools/install-web-test-deps.sh`.strip
+system(File.join(root, 'tools', 'install-web-test-deps.sh'), exception: true)
 ENV['NIMBREL_CHROMIUM'] ||= ENV.fetch('PATH', '').split(':').map { |d| File.join(d, 'chromium') }.find { |p| File.executable?(p) }
 # The test helpers without their test runner: a benchmark runs no tests.
 require 'minitest'

@@ -13,13 +13,14 @@ fi
 web_build=$1 linux_build=$2
 shift 2
 started=$(date +%s)
-NIMBREL_WEB_TEST_MODULES=$(tools/install-web-test-deps.sh)
-export NIMBREL_WEB_TEST_MODULES
+tools/install-web-test-deps.sh
 export NIMBREL_CHROMIUM=${NIMBREL_CHROMIUM:-$(command -v chromium)}
 export NIMBREL_WEB_BUILD=$root/$web_build NIMBREL_BIN=$root/$linux_build/nimbrel
 export NIMBREL_PACK=$root/$linux_build/nimbrel-pack NIMBREL_SOURCE_DIR=$root
 export NIMBREL_BUILD_DIR=$root/$linux_build NIMBREL_TESTDATA=$root/tests/data
 export SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null
+# The Linux engine's runs keep Mesa's shader cache in their build, as the other test runs do.
+export MESA_SHADER_CACHE_DIR=$root/$linux_build/mesa-shader-cache
 [[ -f $NIMBREL_WEB_BUILD/nimbrel.wasm ]] || { echo "no browser engine in $web_build: run make web" >&2; exit 1; }
 
 tests=("$@")

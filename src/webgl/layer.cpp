@@ -47,6 +47,7 @@ struct Server {
   GLenum alpha_func = GL_ALWAYS;
   float alpha_ref = 0;
   GLenum cull_face = GL_BACK, front_face = GL_CCW;
+  GLenum polygon_mode[2] = {GL_FILL, GL_FILL};  // front, back
   float line_width = 1, point_size = 1;
   float offset_factor = 0, offset_units = 0;
   GLenum stencil_func = GL_ALWAYS;
@@ -256,9 +257,80 @@ void draw_batch(const Batch &batch) {
     draw_batch(assemble(batch.mode, batch.vertices, false, true));
 }
 
-// Draws vertices as primitive `mode` the way OpenGL would: lit, flat or smooth.
+bool polygons_filled() { return g->s.polygon_mode[0] == GL_FILL && g->s.polygon_mode[1] == GL_FILL; }
+
+// Polygons in the modes PolygonMode set, which WebGL lacks: each polygon is filled, outlined
+// (every edge) or dotted (every corner) by the mode of the side it faces the viewer with, as
+// OpenGL decides it in window coordinates; the lines and points of culled polygons are left out
+// here, since WebGL culls only triangles. Edge flags are not applied.
+void draw_polygon_modes(GLenum mode, const std::vector<Vertex> &vertices) {
+  const Server &s = g->s;
+  const bool flat = s.shade_model == GL_FLAT;
+  const bool cull = cap_on(GL_CULL_FACE);
+  const bool by_face = cull || s.polygon_mode[0] != s.polygon_mode[1];
+  float mvp[16] = {0};
+  if (by_face) {
+    float mv[16], p[16];
+    read_matrix(GL_MODELVIEW_MATRIX, mv);
+    read_matrix(GL_PROJECTION_MATRIX, p);
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) mvp[c * 4 + r] += p[k * 4 + r] * mv[c * 4 + k];
+  }
+  Batch fill, lines, points;
+  fill.mode = GL_TRIANGLES;
+  lines.mode = GL_LINES;
+  points.mode = GL_POINTS;
+  for (const Polygon &polygon : polygons_of(mode, vertices.size())) {
+    const size_t n = polygon.corners.size();
+    std::vector<Vertex> corners(n);
+    for (size_t i = 0; i < n; ++i) {
+      corners[i] = vertices[polygon.corners[i]];
+      if (flat) std::memcpy(corners[i].color, vertices[polygon.provoking].color, sizeof corners[i].color);
+    }
+    bool front = true;
+    if (by_face) {
+      double area = 0;
+      std::vector<float> window(2 * n);
+      for (size_t i = 0; i < n; ++i) {
+        float clip[4];
+        transform_point(mvp, corners[i].pos, clip);
+        window[2 * i] = clip[3] != 0 ? clip[0] / clip[3] : clip[0];
+        window[2 * i + 1] = clip[3] != 0 ? clip[1] / clip[3] : clip[1];
+      }
+      for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        area += double(window[2 * i]) * window[2 * j + 1] - double(window[2 * j]) * window[2 * i + 1];
+      }
+      front = (area > 0) == (s.front_face == GL_CCW);
+      if (cull && (s.cull_face == GL_FRONT_AND_BACK || (s.cull_face == GL_FRONT) == front)) continue;
+    }
+    switch (s.polygon_mode[front ? 0 : 1]) {
+      case GL_LINE:
+        for (size_t i = 0; i < n; ++i) {
+          lines.vertices.push_back(corners[i]);
+          lines.vertices.push_back(corners[(i + 1) % n]);
+        }
+        break;
+      case GL_POINT:
+        points.vertices.insert(points.vertices.end(), corners.begin(), corners.end());
+        break;
+      default:
+        for (size_t i = 1; i + 1 < n; ++i)
+          for (size_t k : {size_t(0), i, i + 1}) fill.vertices.push_back(corners[k]);
+        break;
+    }
+  }
+  draw_batch(fill);
+  draw_batch(lines);
+  draw_batch(points);
+}
+
+// Draws vertices as primitive `mode` the way OpenGL would: lit, flat or smooth, in the
+// current polygon modes.
 void draw_vertices(GLenum mode, std::vector<Vertex> vertices) {
   if (cap_on(GL_LIGHTING)) apply_lighting(vertices);
+  if (draws_polygons(mode) && !polygons_filled()) return draw_polygon_modes(mode, vertices);
   draw_batch(assemble(mode, vertices, g->s.shade_model == GL_FLAT));
 }
 
@@ -325,6 +397,7 @@ constexpr float ub(double v, double max) { return static_cast<float>(v / max); }
 // script's arrays itself and hands the lower GL one interleaved block it owns.
 bool lower_draws_as_is(GLenum mode) {
   return mode <= GL_QUADS && !cap_on(GL_LIGHTING) && g->s.shade_model != GL_FLAT &&
+         (mode < GL_TRIANGLES || polygons_filled()) &&
          !(g->lists.compiling() && g->suppress_recording == 0);
 }
 
@@ -429,7 +502,8 @@ bool layer_query(GLenum pname, Answer *a) {
       return true;
     case GL_MAP2_GRID_DOMAIN: return many(g->s.grid2, 4);
     case GL_POLYGON_MODE:
-      a->v[0] = a->v[1] = GL_FILL;
+      a->v[0] = g->s.polygon_mode[0];
+      a->v[1] = g->s.polygon_mode[1];
       a->n = 2;
       return true;
     case GL_DRAW_BUFFER: return one(g->s.draw_buffer);
@@ -580,6 +654,8 @@ void restore_server(GLbitfield mask, const Server &saved) {
     LOWER(MatrixMode)(s.matrix_mode);
   }
   if (mask & GL_POLYGON_BIT) {
+    s.polygon_mode[0] = saved.polygon_mode[0];
+    s.polygon_mode[1] = saved.polygon_mode[1];
     s.cull_face = saved.cull_face;
     LOWER(CullFace)(s.cull_face);
     s.front_face = saved.front_face;
@@ -1892,9 +1968,13 @@ void ReadBuffer(GLenum mode) {
 
 void PolygonMode(GLenum face, GLenum mode) {
   if (refused_in_begin()) return;
-  if (mode == GL_LINE || mode == GL_POINT) return unavailable("PolygonMode", "WebGL fills polygons only");
-  if (mode != GL_FILL || (face != GL_FRONT && face != GL_BACK && face != GL_FRONT_AND_BACK))
+  if ((mode != GL_FILL && mode != GL_LINE && mode != GL_POINT) ||
+      (face != GL_FRONT && face != GL_BACK && face != GL_FRONT_AND_BACK))
     return set_error(GL_INVALID_ENUM);
+  listable([=] {
+    if (face != GL_BACK) g->s.polygon_mode[0] = mode;
+    if (face != GL_FRONT) g->s.polygon_mode[1] = mode;
+  });
 }
 
 GLint RenderMode(GLenum mode) {

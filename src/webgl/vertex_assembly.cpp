@@ -127,4 +127,38 @@ Batch assemble(GLenum mode, const std::vector<Vertex> &in, bool flat, bool indep
   }
 }
 
+bool draws_polygons(GLenum mode) { return mode >= GL_TRIANGLES && mode <= GL_POLYGON; }
+
+std::vector<Polygon> polygons_of(GLenum mode, size_t n) {
+  std::vector<Polygon> out;
+  auto add = [&out](std::vector<size_t> corners, size_t provoking) { out.push_back({std::move(corners), provoking}); };
+  switch (mode) {
+    case GL_TRIANGLES:
+      for (size_t i = 0; i + 2 < n; i += 3) add({i, i + 1, i + 2}, i + 2);
+      break;
+    case GL_TRIANGLE_STRIP:
+      for (size_t i = 0; i + 2 < n; ++i) add(i % 2 == 0 ? std::vector<size_t>{i, i + 1, i + 2} : std::vector<size_t>{i + 1, i, i + 2}, i + 2);
+      break;
+    case GL_TRIANGLE_FAN:
+      for (size_t i = 1; i + 1 < n; ++i) add({0, i, i + 1}, i + 1);
+      break;
+    case GL_QUADS:
+      for (size_t i = 0; i + 3 < n; i += 4) add({i, i + 1, i + 2, i + 3}, i + 3);
+      break;
+    case GL_QUAD_STRIP:
+      for (size_t i = 0; i + 3 < n; i += 2) add({i, i + 1, i + 3, i + 2}, i + 3);
+      break;
+    case GL_POLYGON:
+      if (n >= 3) {
+        std::vector<size_t> all(n);
+        for (size_t i = 0; i < n; ++i) all[i] = i;
+        add(std::move(all), 0);
+      }
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
 }  // namespace nbgl

@@ -45,6 +45,16 @@ bool is_primitive_mode(GLenum mode);
 // asks for that without flat shading (a batch too large for one draw is then split).
 Batch assemble(GLenum mode, const std::vector<Vertex> &in, bool flat, bool independent = false);
 
+// The polygons of a primitive that draws polygons (TRIANGLES to POLYGON), as indices into its
+// vertices in OpenGL's order and winding, each with its provoking vertex: what PolygonMode
+// outlines or dots. Other modes, and an incomplete last polygon, give none.
+struct Polygon {
+  std::vector<size_t> corners;
+  size_t provoking = 0;
+};
+bool draws_polygons(GLenum mode);
+std::vector<Polygon> polygons_of(GLenum mode, size_t count);
+
 // Vertices per primitive of an independent batch (TRIANGLES 3, LINES 2, POINTS 1), 0 for a
 // strip, fan or loop.
 int independent_size(GLenum mode);

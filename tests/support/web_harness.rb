@@ -97,6 +97,7 @@ module WebHarness
     page = result['page'] || {}
     JSON.pretty_generate('failed' => result['failed'], 'state' => page['state'], 'status' => page['status'],
                          'output' => page['output'], 'errors' => page['errors'], 'error' => page['error'],
+                         'report' => page['report'],
                          'pageErrors' => result['pageErrors'])
   end
 end

@@ -86,6 +86,36 @@ TEST(WebGLAssembly, EveryModeBecomesWhatWebGLDraws) {
   }
 }
 
+// The polygons PolygonMode outlines: OpenGL's decomposition and winding, no diagonals.
+TEST(WebGLAssembly, PolygonsOfEveryModeAsOpenGLDrawsThem) {
+  struct Case {
+    GLenum mode;
+    size_t count;
+    std::vector<std::vector<size_t>> corners;
+    std::vector<size_t> provoking;
+  };
+  const Case cases[] = {
+      {GL_TRIANGLES, 7, {{0, 1, 2}, {3, 4, 5}}, {2, 5}},
+      {GL_TRIANGLE_STRIP, 5, {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}, {2, 3, 4}},
+      {GL_TRIANGLE_FAN, 4, {{0, 1, 2}, {0, 2, 3}}, {2, 3}},
+      {GL_QUADS, 9, {{0, 1, 2, 3}, {4, 5, 6, 7}}, {3, 7}},
+      {GL_QUAD_STRIP, 7, {{0, 1, 3, 2}, {2, 3, 5, 4}}, {3, 5}},
+      {GL_POLYGON, 5, {{0, 1, 2, 3, 4}}, {0}},
+      {GL_POLYGON, 2, {}, {}},
+      {GL_LINE_LOOP, 4, {}, {}},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::vector<size_t>> corners;
+    std::vector<size_t> provoking;
+    for (const Polygon &p : polygons_of(c.mode, c.count)) {
+      corners.push_back(p.corners);
+      provoking.push_back(p.provoking);
+    }
+    EXPECT_EQ(corners, c.corners) << "mode " << c.mode << ", " << c.count << " vertices";
+    EXPECT_EQ(provoking, c.provoking) << "mode " << c.mode << ", " << c.count << " vertices";
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Display lists
 

@@ -19,6 +19,7 @@
 namespace system_gl {
 #define GLF(name) gl##name
 #include "../webgl/gl_coverage_scenes.inc"
+#include "../webgl/glu_coverage_scenes.inc"
 #undef GLF
 }  // namespace system_gl
 
@@ -66,6 +67,17 @@ TEST(WebGLCoverage, EverySceneDrawsTheSameThroughTheLayerAsThroughOpenGL) {
     EXPECT_EQ(layer_scenes[i].draw(), "") << "through the layer";
     // The probes are the same table in both copies of the scenes.
     EXPECT_EQ(probe_failures("the layer", system_scenes[i].probes), "");
+  }
+}
+
+// GLU's NURBS scenes through the system's GLU and OpenGL: the pixels the browser's GLU must
+// leave through the layer (tests/web/web_gl_test.rb runs them in the page).
+TEST(WebGLCoverage, GLUScenesDrawTheirPixelsThroughOpenGL) {
+  for (const auto &scene : system_gl::glu_coverage_scenes()) {
+    SCOPED_TRACE(scene.name);
+    system_gl::coverage_setup();
+    EXPECT_EQ(scene.draw(), "");
+    EXPECT_EQ(probe_failures("OpenGL", scene.probes), "");
   }
 }
 
@@ -131,8 +143,7 @@ TEST(WebGLCoverage, UnavailableFunctionsReachTheHandler) {
        "GL.RenderMode: not available in a browser (WebGL has no selection or feedback mode)"},
       {[] { nbgl::CopyPixels(0, 0, 1, 1, GL_DEPTH); },
        "GL.CopyPixels: not available in a browser (WebGL cannot copy depth or stencil pixels)"},
-      {[] { nbgl::PolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
-       "GL.PolygonMode: not available in a browser (WebGL fills polygons only)"},
+      {[] { nbgl::LineStipple(1, 0xF0F0); }, "GL.LineStipple: not available in a browser (WebGL has no line stipple)"},
   };
   for (const Case &c : cases) {
     try {

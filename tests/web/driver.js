@@ -10,8 +10,7 @@
 // Every wait is for a condition, bounded by the job's timeout.
 'use strict';
 const fs = require('fs');
-const path = require('path');
-const { chromium } = require(path.join(process.env.NIMBREL_WEB_TEST_MODULES, 'playwright-core'));
+const chromium = require('./chromium');
 
 // Every node that reaches a context's output also feeds an analyser; the page's recorder
 // keeps the loudness (RMS) of what is really played, about every 20 ms.
@@ -105,10 +104,9 @@ async function runJob(browser, job) {
 
 async function main() {
   const job = JSON.parse(fs.readFileSync(0, 'utf8'));
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'];
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
   if (job.autoplay || (job.jobs || []).some(j => j.autoplay)) args.push('--autoplay-policy=no-user-gesture-required');
-  const browser = await chromium.launch({ executablePath: process.env.NIMBREL_CHROMIUM || 'chromium',
-                                          headless: true, args });
+  const browser = await chromium.launch({ executablePath: process.env.NIMBREL_CHROMIUM || 'chromium', args });
   let output;
   try {
     if (job.jobs) {

@@ -111,6 +111,22 @@ class WebGLTest < Minitest::Test
       probe 'glu-tess-notch', 95, 110
     end
 
+    # What scripts reach of GLU's NURBS renderer: brackets with no curve or surface data draw
+    # nothing, in each display mode, and the properties read back as set.
+    scene do
+      [GLU::FILL, GLU::OUTLINE_POLYGON, GLU::OUTLINE_PATCH].each do |mode|
+        nurbs = GLU.NewNurbsRenderer
+        GLU.NurbsProperty(nurbs, GLU::DISPLAY_MODE, mode)
+        GLU.NurbsProperty(nurbs, GLU::SAMPLING_TOLERANCE, 12.5)
+        GLU.BeginCurve(nurbs); GLU.EndCurve(nurbs)
+        GLU.BeginSurface(nurbs); GLU.BeginTrim(nurbs); GLU.EndTrim(nurbs); GLU.EndSurface(nurbs)
+        puts "nurbs #{mode}: #{GLU.GetNurbsProperty(nurbs, GLU::DISPLAY_MODE)} " \
+             "#{GLU.GetNurbsProperty(nurbs, GLU::SAMPLING_TOLERANCE)} GL error #{GL.GetError}"
+        GLU.DeleteNurbsRenderer(nurbs)
+      end
+      probe 'nurbs-brackets-draw-nothing', 64, 64
+    end
+
     [-> { GL.Accum(GL::ACCUM, 1.0) }, -> { GL.RenderMode(GL::SELECT) }, -> { GL.LineStipple(1, 0xF0F0) }].each do |call|
       call.call
       puts 'no raise'
@@ -141,7 +157,7 @@ class WebGLTest < Minitest::Test
     names.(expected).zip(names.(browser)).each { |want, got| assert_equal want, got }
 
     probes = ->(lines) { lines.grep(/\Aprobe /).to_h { |l| w = l.split; [w[1], w[2..].map(&:to_i)] } }
-    assert_equal 12, probes.(expected).size, expected.join("\n")
+    assert_equal 13, probes.(expected).size, expected.join("\n")
     probes.(expected).each do |name, rgb|
       got = probes.(browser)[name]
       refute_nil got, "#{name} missing in the browser:\n#{browser.join("\n")}"
@@ -149,11 +165,29 @@ class WebGLTest < Minitest::Test
     end
     assert_equal [255, 10, 10], probes.(expected)['lit'].map { |c| (c / 5.0).round * 5 }, 'lighting really lights'
 
+    nurbs = ->(lines) { lines.grep(/\Anurbs /) }
+    assert_equal 3, nurbs.(expected).size, expected.join("\n")
+    assert_equal nurbs.(expected), nurbs.(browser)
     assert_includes browser, 'lighting after PopAttrib: 0'
     assert_includes browser, 'client stack: 1.0'
     assert_equal ['raised: GL.Accum: not available in a browser (WebGL has no accumulation buffer)',
                   'raised: GL.RenderMode: not available in a browser (WebGL has no selection or feedback mode)',
                   'raised: GL.LineStipple: not available in a browser (WebGL has no line stipple)'],
                  browser.grep(/raise/)
+  end
+
+  # The NURBS scenes (tests/webgl/glu_coverage_scenes.inc) with the GLU the browser engine links,
+  # against the pixels unit.webgl_coverage_test checks them for through Linux's GLU and Mesa.
+  def test_glu_nurbs_draws_as_on_linux
+    deps = File.read(File.join(WebHarness::WEB_BUILD, 'deps.list'))
+    glu = deps[/^glu=(\S+)/, 1] or flunk "no GLU in the browser engine's libraries:\n#{deps}"
+    command = ['sh', File.join(Harness::SOURCE_DIR, 'tests', 'webgl', 'coverage_page', 'run.sh'),
+               Harness::SOURCE_DIR, File.join(Harness.make_dir, 'page'), glu]
+    text, status = Timeout.timeout(300) { Open3.capture2e({ 'CHROMIUM' => ENV['NIMBREL_CHROMIUM'] }, *command) }
+    scenes = text.lines(chomp: true).grep(/\Agl-coverage: NURBS /)
+    assert_equal ['gl-coverage: NURBS curve: ok', 'gl-coverage: NURBS surface, filled: ok',
+                  'gl-coverage: NURBS surface, outline: ok', 'gl-coverage: NURBS surface, outline polygons: ok'],
+                 scenes, text
+    assert status.success?, text
   end
 end

@@ -1,7 +1,11 @@
 # The hostile calls of tests/hostile/hostile.rb (GL, GLU, AL, ALC, NB and the kit, with hostile
 # values, in random order) in the page: only interpreter exceptions come back, the page never
-# ends with a JavaScript error or a trap, and the game reaches its end. A fixed seed and a
-# bounded run (about half a minute), as the native run's short form.
+# ends with a JavaScript error or a trap, and the game reaches its end. A fixed seed and a fixed
+# number of calls, as the native run's short form: the same calls on a fast machine and on a
+# loaded one (about 20 s of them here), with a time limit only a far slower machine reaches.
+# The limit is checked between calls: with another seed (NIMBREL_HOSTILE_SEED) one call can
+# outlast it, as a CallList whose lists call lists until the browser GL layer's limit of 65,536
+# lists a call, each drawing: in software WebGL that one call takes minutes.
 require 'web_harness'
 require 'music_helpers'
 
@@ -27,18 +31,15 @@ class WebHostileCallsTest < Minitest::Test
     NB.exit
   RUBY
 
-  # Opt-in for now (NIMBREL_WEB_HOSTILE=1): alone it passes in about 35 s, but in the whole
-  # browser run on a loaded machine its page once ended while loading, before the click.
   def test_hostile_calls_in_the_page
-    skip 'unfinished: set NIMBREL_WEB_HOSTILE=1 to run (fails under the full parallel run)' unless ENV['NIMBREL_WEB_HOSTILE']
     files = { 'hostile/hostile.rb' => File.read(LIBRARY), 'hostile/DejaVuSans.ttf' => File.binread(DEJAVU) }
     Dir[File.join(ENV.fetch('NIMBREL_TESTDATA'), 'png', '**', '*.png')].each do |path|
       files["testdata/#{path.delete_prefix("#{ENV.fetch('NIMBREL_TESTDATA')}/")}"] = File.binread(path)
     end
     Dir[File.join(MusicHelpers.fixture_dir, '*.ogg')].each { |path| files["music/#{File.basename(path)}"] = File.binread(path) }
     seed = ENV.fetch('NIMBREL_HOSTILE_SEED', '1')
-    seconds = ENV.fetch('NIMBREL_WEB_HOSTILE_SECONDS', '30')
-    env = { 'NIMBREL_HOSTILE_SEED' => seed, 'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_WEB_HOSTILE_CALLS', '20000'),
+    seconds = ENV.fetch('NIMBREL_WEB_HOSTILE_SECONDS', '90')
+    env = { 'NIMBREL_HOSTILE_SEED' => seed, 'NIMBREL_HOSTILE_CALLS' => ENV.fetch('NIMBREL_WEB_HOSTILE_CALLS', '12000'),
             'NIMBREL_HOSTILE_SECONDS' => seconds, 'NIMBREL_HOSTILE_EXIT_STRETCH' => '0.1',
             'NIMBREL_HOSTILE_FONT' => DEJAVU, 'NIMBREL_TESTDATA' => '/game/testdata',
             'NIMBREL_HOSTILE_MUSIC_DIR' => '/game/music', 'NIMBREL_HOSTILE_DEPTH' => DEPTH }

@@ -21,7 +21,7 @@ class WebInputTest < Minitest::Test
     end
   RUBY
 
-  # Playwright's key names and SDL 1.2's numbers for them (SDL_keysym.h).
+  # The keys' DOM codes (tests/web/chromium.js types them) and SDL 1.2's numbers for them (SDL_keysym.h).
   KEYS = {
     'ArrowUp' => 273, 'ArrowDown' => 274, 'ArrowRight' => 275, 'ArrowLeft' => 276,
     'Insert' => 277, 'Home' => 278, 'End' => 279, 'PageUp' => 280, 'PageDown' => 281,

@@ -67,6 +67,19 @@ class WebPageTest < Minitest::Test
                  result['requests'].map { |url| url.delete_prefix(base) }.uniq.sort
   end
 
+  # A page whose data file is missing from the host shows why, and the page's state says it too
+  # (a driver that reads only the state learns the reason).
+  def test_a_load_that_fails_shows_why
+    folder = WebHarness.packed_game(Harness.game("NB.exit\n"))
+    File.delete(File.join(folder, 'game.data'))
+    result = WebHarness.play(folder, 'steps' => [], 'timeout' => 30_000)
+    assert_nil result['failed'], WebHarness.describe(result)
+    assert_equal 'error', result['page']['state'], WebHarness.describe(result)
+    assert_equal({ 'title' => 'The game could not be loaded.', 'text' => 'Error: game.data: 404' }, result['page']['report'])
+    assert_equal 'The game could not be loaded.', result['dom']['reportTitle']
+    assert result['dom']['playHidden']
+  end
+
   def test_the_canvas_fits_the_window_and_keeps_its_shape
     steps = [{ 'click' => '#play' }, { 'waitOutput' => 'open' },
              { 'evaluate' => "(() => { const r = document.getElementById('canvas').getBoundingClientRect();

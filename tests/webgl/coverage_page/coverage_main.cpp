@@ -1,6 +1,7 @@
 // The GL coverage scenes in a browser: built with emscripten against the layer (which owns the
 // gl* names there) and the browser's GL emulation, run in headless Chromium by
-// run_coverage_page.js. Prints one line per scene, then the number of failures.
+// run_coverage_page.js. Prints one line per scene, then the number of failures. Built with
+// NIMBREL_COVERAGE_GLU and the GLU built for the browser, it draws GLU's scenes too.
 #include <GL/gl.h>
 #include <SDL/SDL.h>
 
@@ -16,6 +17,9 @@
 
 #define GLF(name) gl##name
 #include "../gl_coverage_scenes.inc"
+#ifdef NIMBREL_COVERAGE_GLU
+#include "../glu_coverage_scenes.inc"
+#endif
 #undef GLF
 
 namespace {
@@ -44,7 +48,11 @@ int main() {
     return 1;
   }
   int failed = 0;
-  for (const CoverageScene &scene : coverage_scenes()) {
+  std::vector<CoverageScene> scenes = coverage_scenes();
+#ifdef NIMBREL_COVERAGE_GLU
+  scenes.insert(scenes.end(), glu_coverage_scenes().begin(), glu_coverage_scenes().end());
+#endif
+  for (const CoverageScene &scene : scenes) {
     coverage_setup();
     std::string failures = scene.draw();
     failures += probe_failures(scene.probes);
