@@ -137,7 +137,7 @@ recipe_ruby() {
 # --- machinery --------------------------------------------------------------------------
 
 install_packages() {
-  "$here/install-deps.sh" emscripten autoconf automake libtool autotools-dev dpkg-dev ruby make \
+  "$here/install-deps.sh" emscripten autoconf automake libtool autotools-dev dpkg-dev patch ruby make \
     xz-utils fonts-dejavu-core
 }
 
