@@ -46,7 +46,11 @@ target_compile_options(nimbrel PRIVATE -Wall -Wextra -O2
 # area must hold the deepest stack a game reaches (the interpreter's own limit is set below it).
 set(NIMBREL_WEB_STACK 1048576)
 set(NIMBREL_WEB_ASYNCIFY_STACK 1048576)
-target_compile_definitions(nimbrel PRIVATE NIMBREL_WEB_STACK=${NIMBREL_WEB_STACK})
+# The interpreter raises SystemStackError once its C stack in linear memory passes this (less
+# its 8 KB margin). The browser's own stack, which holds the wasm frames and which wasm cannot
+# measure, grows one to five times as fast: in Chromium it is about 1 MB.
+set(NIMBREL_WEB_STACK_LIMIT 131072)
+target_compile_definitions(nimbrel PRIVATE NIMBREL_WEB_STACK_LIMIT=${NIMBREL_WEB_STACK_LIMIT})
 target_link_libraries(nimbrel PRIVATE
   ${ruby_ext_objects} ${ruby_ext_archives} ${WEB_ruby}/lib/libruby-static.a
   ${WEB_vorbis}/lib/libvorbisfile.a ${WEB_vorbis}/lib/libvorbis.a ${WEB_ogg}/lib/libogg.a
@@ -63,13 +67,14 @@ target_link_options(nimbrel PRIVATE -O2 -lopenal -lGL
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/nimbrel.js"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/nimbrel_pre.js")
 set_target_properties(nimbrel PROPERTIES SUFFIX .js
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/nimbrel.js;${CMAKE_SOURCE_DIR}/web/nimbrel_pre.js")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/nimbrel.js;${CMAKE_SOURCE_DIR}/web/nimbrel_pre.js;${CMAKE_SOURCE_DIR}/cmake/web-invoke-stack.cmake")
 # The page and the Ruby library a game may load, beside the engine for nimbrel-pack --web.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
   DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
 add_custom_command(TARGET nimbrel POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DFILE=${CMAKE_BINARY_DIR}/nimbrel.js -P ${CMAKE_SOURCE_DIR}/cmake/web-invoke-stack.cmake
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/ruby-lib
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${WEB_ruby}/lib/ruby/${RUBY_API_VERSION}
           ${CMAKE_BINARY_DIR}/ruby-lib

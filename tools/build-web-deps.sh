@@ -113,6 +113,9 @@ recipe_glu() {
 # downloaded with every game.
 RUBY_EXTS="bigdecimal,date,digest,digest/*,etc,json,json/*,monitor,pathname,stringio,strscan,zlib"
 recipe_ruby() {
+  # The interpreter's own stack check, which it leaves out for emscripten, made to guard the
+  # browser's stack too, and run at every level of its C recursions over nested data.
+  patch -p1 <"$here/patches/ruby-web-stack-check.patch"
   # Debian's patches touch configure.ac.
   autoreconf -fi >/dev/null 2>&1 || autoconf
   fresh_config_sub
@@ -134,13 +137,13 @@ recipe_ruby() {
 # --- machinery --------------------------------------------------------------------------
 
 install_packages() {
-  "$here/install-deps.sh" emscripten autoconf automake libtool autotools-dev dpkg-dev ruby make \
+  "$here/install-deps.sh" emscripten autoconf automake libtool autotools-dev dpkg-dev patch ruby make \
     xz-utils fonts-dejavu-core
 }
 
 key_parts() {
   declare -f fresh_config_sub
-  [[ $1 == ruby ]] && echo "$RUBY_EXTS"
+  [[ $1 == ruby ]] && echo "$RUBY_EXTS" && cat "$here/patches/ruby-web-stack-check.patch"
   emcc --version | head -1
 }
 

@@ -185,14 +185,10 @@ extern "C" int nb_web_set_gamma_ramp(const Uint16 *, const Uint16 *, const Uint1
 // Float loop took 1,218 collections and 110 times the native time; with 400,000 first slots
 // (8 MB) it takes 10 collections and 7 times the native time. A setting the page gives wins.
 //
-// The browser's own call stack (about 1 MB in Chromium) holds the wasm frames, and blocks
-// within blocks take many of them a level: past about 450 levels the page dies ("Maximum call
-// stack size exceeded") before the interpreter notices. Its frame stack of 48 KB raises
-// SystemStackError first: at about 330 nested blocks, or 900 plain calls (natively 3,500 and
-// 10,000).
+// A deep recursion is stopped by the interpreter's C stack check (getrlimit below); plain
+// Ruby calls, which take no C stack, by its frame stack at its own default size.
 void nb_platform_prepare() {
   setenv("RUBY_GC_HEAP_INIT_SLOTS", "400000", 0);
-  setenv("RUBY_THREAD_VM_STACK_SIZE", "49152", 0);
 }
 
 // Kernel#sleep that lets the page run meanwhile (the interpreter's own spins in a browser).
@@ -220,13 +216,15 @@ void nb_platform_report_error(const char *class_name, const char *message, const
   nb_web_report_error(class_name, message, backtrace);
 }
 
-// The interpreter sets its stack limit from RLIMIT_STACK, which emscripten reports as
-// unlimited: a deep recursion then runs off the wasm stack and kills the page instead of
-// raising SystemStackError. The limit given is what the build reserved for the stack, less a
-// margin for what runs before the interpreter and beside it.
+// The interpreter's C stack check (in our build of it) takes RLIMIT_STACK, which emscripten
+// reports as unlimited, as the most C stack any context may use. The wasm frames themselves
+// live on the browser's stack (about 1 MB in Chromium), which wasm cannot measure and whose
+// end kills the page ("Maximum call stack size exceeded"); it grows one to five times as fast
+// as the C stack in linear memory (inspect of a nested Array the fastest), so the limit keeps
+// the deepest C recursion within about two thirds of it.
 extern "C" int getrlimit(int resource, struct rlimit *limit) {
   if (!limit) return -1;
   limit->rlim_cur = limit->rlim_max = RLIM_INFINITY;
-  if (resource == RLIMIT_STACK) limit->rlim_cur = limit->rlim_max = NIMBREL_WEB_STACK / 4;
+  if (resource == RLIMIT_STACK) limit->rlim_cur = limit->rlim_max = NIMBREL_WEB_STACK_LIMIT;
   return 0;
 }

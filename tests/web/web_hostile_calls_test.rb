@@ -12,10 +12,8 @@ require 'music_helpers'
 class WebHostileCallsTest < Minitest::Test
   LIBRARY = File.join(Harness::SOURCE_DIR, 'tests', 'hostile', 'hostile.rb')
   DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
-  # Arrays nested this deep, not 10,000 levels as natively: the interpreter's own recursion
-  # (Array#hash, #inspect, #==) over a 1,000-level Array runs out of the browser's call stack
-  # before it raises SystemStackError, and the page ends (test_deep_arrays_raise below).
-  DEPTH = '200'
+  # Arrays nested as deep as in the native run (test_deep_arrays_answer_or_raise below).
+  DEPTH = '10000'
 
   # The pieces the library plays (Hostile#ogg_files), and no others: the fixtures' folder is
   # shared with other tests, which may leave files of their own there.
@@ -63,9 +61,51 @@ class WebHostileCallsTest < Minitest::Test
     puts "seed #{seed}, in the page: #{page['output'].grep(/\A(hostile calls|calls before SDL ended):/).join(', ')}"
   end
 
-  # Not yet so: the page ends ("Maximum call stack size exceeded") at Array#hash of a
-  # 1,000-level Array, where natively the interpreter answers (or raises SystemStackError).
-  def test_deep_arrays_raise
-    skip 'unfinished: the interpreter does not see the browser call stack its C recursion uses'
+  # The interpreter's C recursion over a nested Array (a C call or more a level) answers, or
+  # raises SystemStackError before the browser's own stack runs out (which ends the page), also
+  # when the game is deep in blocks already. Each row: name, what it does, whether its answer
+  # is right.
+  DEEP_ARRAYS = <<~'RUBY'
+    def within(levels, &block) = levels.zero? ? block.call : [levels].map { within(levels - 1, &block) }.first
+    NB.open_screen(64, 64)
+    [1_000, 10_000].each do |depth|
+      a, b = 2.times.map { (1..depth).reduce(1) { |inner, _| [inner] } }
+      marshalled = "\x04\x08".b + "[\x06".b * depth + "i\x06".b
+      [['hash', -> { a.hash }, ->(r) { r == b.hash }],
+       ['inspect', -> { a.inspect }, ->(r) { r == "#{'[' * depth}1#{']' * depth}" }],
+       ['to_s', -> { a.to_s }, ->(r) { r == "#{'[' * depth}1#{']' * depth}" }],
+       ['==', -> { a == b }, ->(r) { r == true }],
+       ['eql?', -> { a.eql?(b) }, ->(r) { r == true }],
+       ['<=>', -> { a <=> b }, ->(r) { r == 0 }],
+       ['flatten', -> { a.flatten }, ->(r) { r == [1] }],
+       ['join', -> { a.join(',') }, ->(r) { r == '1' }],
+       ['a Hash key', -> { { a => :found }[b] }, ->(r) { r == :found }],
+       ['Marshal.dump', -> { Marshal.dump(a) }, ->(r) { r == marshalled }],
+       ['Marshal.load', -> { Marshal.load(marshalled) }, ->(r) { r.flatten == [1] }],
+       ['inspect within 150 blocks', -> { within(150) { a.inspect } }, ->(r) { r.size == 2 * depth + 1 }]
+      ].each do |name, operation, right|
+        answer = operation.call
+        puts "#{depth} #{name}: #{right.call(answer) ? 'answered' : 'answered wrong'}"
+      rescue SystemStackError
+        puts "#{depth} #{name}: SystemStackError"
+      end
+    end
+    puts 'the game goes on'
+    NB.exit
+  RUBY
+
+  def test_deep_arrays_answer_or_raise
+    folder = WebHarness.packed_game(Harness.game(DEEP_ARRAYS))
+    result = WebHarness.play(folder, 'steps' => WebHarness.start_and_finish)
+    described = WebHarness.describe(result)
+    assert_nil result['failed'], described
+    assert_empty result['pageErrors'], described
+    assert_equal 'ended', result.dig('page', 'state'), described
+    assert_equal 0, result['page']['status'], described
+    names = DEEP_ARRAYS.scan(/^ *\[?\['([^']+)'/).flatten
+    answers = result['page']['output'].grep(/\A\d+ .+: /)
+    assert_equal [1_000, 10_000].product(names).map { |row| row.join(' ') }, answers.map { |line| line[/\A[^:]+/] }, described
+    answers.each { |line| assert_match(/: (answered|SystemStackError)\z/, line) }
+    assert_includes result['page']['output'], 'the game goes on'
   end
 end

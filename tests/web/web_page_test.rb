@@ -137,6 +137,37 @@ class WebPageTest < Minitest::Test
     assert_operator longest, :<, 250, 'the page drew no frame for that long while the game slept'
   end
 
+  # Frames, collections and rescued exceptions in one loop leave the C stack as it was: a
+  # longjmp caught after the stack had been suspended and resumed once put back the stack
+  # pointer of the suspension, and the stack crept down a few hundred bytes a frame, until
+  # every call raised SystemStackError (or, unchecked, the stack ran over the program's data).
+  def test_frames_and_rescued_exceptions_leave_the_stack_as_it_was
+    result = play_game(<<~'RUBY')
+      NB.open_screen(64, 64)
+      $levels = 0
+      def nest(n) = [n].each { |m| $levels = m; nest(m + 1) }
+      def depth = (begin; nest(0); rescue SystemStackError; end; $levels)
+      before = depth
+      frames = 0
+      while frames < 200
+        NB.swap_buffers
+        GC.start if frames % 20 == 0
+        begin
+          Integer('not a number')
+        rescue ArgumentError
+        end
+        frames += 1
+      end
+      puts "nested blocks: #{before} before, #{depth} after"
+      NB.exit
+    RUBY
+    assert_equal 'ended', result['page']['state'], WebHarness.describe(result)
+    line = result['page']['output'].grep(/\Anested blocks:/).first
+    before, after = line.scan(/\d+/).map(&:to_i)
+    assert_operator before, :>, 100, line
+    assert_equal before, after, line
+  end
+
   # Every Float is an object on wasm32: the engine starts the interpreter with a heap large
   # enough that Float-heavy code does not collect every few thousand of them.
   def test_float_heavy_code_collects_rarely
