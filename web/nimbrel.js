@@ -20,13 +20,41 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // Every suspension keeps the runtime alive until its stack is resumed (Asyncify pushes the
+  // keep-alive count when a stack has been unwound, pops it when one is rewound): the runtime
+  // ends, and the page learns of the end (onExit), only at a count of 0. Switching to a fiber
+  // for the first time starts its stack instead of rewinding one, and emscripten pops nothing
+  // there: each fiber the game ever started (an Enumerator#next is one) kept the runtime alive
+  // for good, and exit, however the game ended, never reached the page. Its first start pops
+  // what the switch pushed, as a resumption does.
+  $NimbrelFibers__deps: ['$Fibers', '$runtimeKeepalivePop'],
+  $NimbrelFibers__postset: 'NimbrelFibers.install();',
+  $NimbrelFibers: {
+    install: function() {
+      var finishContextSwitch = Fibers.finishContextSwitch;
+      Fibers.finishContextSwitch = function(newFiber) {
+        if ({{{ makeGetValue('newFiber', C_STRUCTS.emscripten_fiber_s.entry, 'i32') }}} !== 0) runtimeKeepalivePop();
+        return finishContextSwitch(newFiber);
+      };
+    }
+  },
+
   // NB.swap_buffers: the frame is the browser's once the script yields to it; the script goes
-  // on at the next animation frame. Listed in ASYNCIFY_IMPORTS.
-  nb_web_wait_frame__deps: ['$NimbrelKeys', '$NimbrelOpenAL'],
+  // on at the next animation frame. Listed in ASYNCIFY_IMPORTS. A game that ends during that
+  // frame ends in exit, which reports the end (onExit) and then throws ExitStatus to leave
+  // every caller: nothing is left to leave here, and a player's console would show it as an
+  // uncaught error. Any other error is a fault and goes on to the page.
+  nb_web_wait_frame__deps: ['$NimbrelKeys', '$NimbrelOpenAL', '$NimbrelFibers'],
   nb_web_wait_frame__postset: 'addOnInit(function() { NimbrelKeys.install(); });',
   nb_web_wait_frame: function() {
     return Asyncify.handleSleep(function(wakeUp) {
-      requestAnimationFrame(function() { wakeUp(); });
+      requestAnimationFrame(function() {
+        try {
+          wakeUp();
+        } catch (error) {
+          if (!(error instanceof ExitStatus)) throw error;
+        }
+      });
     });
   },
 
