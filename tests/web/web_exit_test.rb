@@ -1,7 +1,7 @@
 # How a game's page ends: every way a game can end (its script runs out, exit, NB.exit, exit
-# with a status, an exception), before or after its first frame, with or without fibers, shows
-# that end (or the error report) and leaves no uncaught error in the page; a JavaScript fault
-# during play still reaches the error report.
+# with a status, an exception), at once or after a frame or a sleep, with or without fibers,
+# shows that end (or the error report) and leaves no uncaught error in the page; a JavaScript
+# fault during play still reaches the error report.
 require 'web_harness'
 
 class WebExitTest < Minitest::Test
@@ -14,8 +14,10 @@ class WebExitTest < Minitest::Test
     'raises' => ["raise 'the game broke'", 1, 'error', 'RuntimeError: the game broke']
   }.freeze
 
-  # What the game does before it ends.
-  FRAMES = { 'before its first frame' => '', 'after a frame' => 'NB.swap_buffers' }.freeze
+  # What the game does before it ends: each wait suspends the game and the browser resumes it
+  # (an animation frame, a timeout), and the game then ends from there.
+  FRAMES = { 'before its first frame' => '', 'after a frame' => 'NB.swap_buffers',
+             'after a sleep' => 'sleep 0.01' }.freeze
 
   # Fibers switch stacks as frames do (each switch suspends one stack and resumes another): an
   # enumerator left suspended at the end, values and an exception passed across, and a fiber
