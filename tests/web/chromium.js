@@ -344,9 +344,12 @@ async function launch({ executablePath = 'chromium', args = [] } = {}) {
                // Pages in the background would otherwise have their timers and frames slowed.
                '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
                '--disable-backgrounding-occluded-windows', ...args, 'about:blank'];
-  // Chromium keeps crash reports, caches and its sound server's files under the home folder
-  // whatever its profile is: here they go into the profile, which goes when the browser does.
-  const env = { ...process.env, XDG_CONFIG_HOME: path.join(profile, 'config'), XDG_CACHE_HOME: path.join(profile, 'cache') };
+  // Chromium keeps crash reports, caches and its sound server's files under the home folder and
+  // in /tmp whatever its profile is: here they go into the profile, which goes with the browser.
+  const runtime = path.join(profile, 'runtime');
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const env = { ...process.env, XDG_CONFIG_HOME: path.join(profile, 'config'), XDG_CACHE_HOME: path.join(profile, 'cache'),
+                XDG_RUNTIME_DIR: runtime };
   const child = spawn(executablePath, all, { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
   let log = '';
   child.stderr.on('data', chunk => { log = (log + chunk).slice(-4000); });
