@@ -21,11 +21,15 @@ tests=("$@")
 )
 
 prefix=$(mktemp -d /tmp/nimbrel-wine-XXXXXX)
+prefixes=$(mktemp -d /tmp/nimbrel-wine-tests-XXXXXX)
 logs=$(mktemp -d /tmp/nimbrel-windows-tests-XXXXXX)
 export WINEPREFIX=$prefix WINEDEBUG=-all
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$prefix" "$logs"
+  local own
+  for own in "$prefix" "$prefixes"/*; do
+    [[ -d $own ]] && WINEPREFIX=$own wineserver -k >/dev/null 2>&1 || true
+  done
+  rm -rf "$prefix" "$prefixes" "$logs"
 }
 trap cleanup EXIT
 started=$(date +%s)
@@ -53,7 +57,13 @@ run_one() {
   done
   [[ -n $file ]] || { echo "no test $name" >"$logs/$name.log"; return 1; }
   local begun=$(date +%s) status=0
-  timeout 900 ruby -Itests/support "$file" >"$logs/$name.log" 2>&1 || status=$?
+  # A copy of the prefix for each test: its own Wine server, so that the window another test
+  # brings to the foreground does not take the keys this test sends its own.
+  local own=$prefixes/$name
+  cp -a "$prefix" "$own"
+  WINEPREFIX=$own timeout 900 ruby -Itests/support "$file" >"$logs/$name.log" 2>&1 || status=$?
+  WINEPREFIX=$own wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$own"
   echo "$name: $([[ $status -eq 0 ]] && echo passed || echo FAILED) in $(($(date +%s) - begun)) s"
   return $status
 }
